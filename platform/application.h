@@ -1,0 +1,62 @@
+// The application seam: the application object, the main form with its one
+// panel, and the modal error box. Win32 and Qt realize it; tests use a fake.
+#pragma once
+
+#include <functional>
+
+#include "platform/form_description.h"
+
+namespace platform {
+
+// A window icon; the backend owns the picture.
+class Icon {
+ public:
+  virtual ~Icon() = default;
+};
+
+class Panel {
+ public:
+  virtual ~Panel() = default;
+  virtual void SetCaption(const char* text) = 0;
+};
+
+class Form {
+ public:
+  virtual ~Form() = default;
+  virtual Panel& Panel1() = 0;
+  virtual const Icon& FormIcon() const = 0;
+};
+
+class Application {
+ public:
+  virtual ~Application() = default;
+
+  virtual void Initialize() = 0;
+  // The application title: the text of the task-bar button.
+  virtual void SetTitle(const char* title) = 0;
+  // Takes a copy of the icon.
+  virtual void SetIcon(const Icon& icon) = 0;
+  // Builds the main form from its description and runs onCreate once, when the
+  // form and its panel are complete and before the form is first shown.
+  virtual Form& CreateForm(const FormDescription& description,
+                           const std::function<void(Form&)>& onCreate) = 0;
+  // Shows the main form and runs the message loop, which also serves pending
+  // synchronous calls (platform/sync.h), until the main form is closed.
+  virtual void Run() = 0;
+  // Ends the process at once with the exit code; never waits for other threads.
+  [[noreturn]] virtual void EndProcess(int exitCode) = 0;
+  // Modal box captioned "Fehler" with the error icon and one OK button; callable
+  // from any thread; returns when the user has closed it.
+  virtual void ShowErrorBox(const char* text) = 0;
+  // Makes the main thread's message loop run the pending synchronous calls soon.
+  virtual void WakeMainThread() = 0;
+};
+
+// The application in use, set once at start-up (or by a test).
+Application& App();
+void SetApplication(Application* application);
+
+// Writes the text as one line to standard error, then shows the error box.
+void ShowErrorBox(const char* text);
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#include "platform/thread.h"
+
+#include <thread>
+
+#include "platform/sync.h"
+
+namespace platform {
+
+Thread::~Thread() = default;
+
+std::exception_ptr Thread::FatalException() const { return finished_.load() ? fatal_ : nullptr; }
+
+void Thread::Start() {
+  // Detached: the process may end while the body is blocked in a driver call
+  // or waiting for a synchronous call, and nothing must wait for it then.
+  std::thread([this] { Run(); }).detach();
+}
+
+void Thread::Run() {
+  try {
+    Execute();
+  } catch (...) {
+    fatal_ = std::current_exception();
+  }
+  finished_.store(true);
+}
+
+void Thread::Synchronize(const std::function<void()>& call) { platform::Synchronize(call); }
+
+}  // namespace platform

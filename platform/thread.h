@@ -1,0 +1,41 @@
+// The thread class: a body that runs on its own thread, a stop request, and
+// the synchronous call onto the main thread. Free-on-terminate does not exist:
+// the owner keeps the object for the life of the process.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+
+namespace platform {
+
+class Thread {
+ public:
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  virtual ~Thread();
+
+  // Sets the stop request; the body reads it with Terminated().
+  void Terminate() { terminated_.store(true); }
+  bool Terminated() const { return terminated_.load(); }
+  // True once the body has returned or left with an exception.
+  bool Finished() const { return finished_.load(); }
+  // The exception that ended the body, if any (kept, never shown).
+  std::exception_ptr FatalException() const;
+
+ protected:
+  Thread() = default;
+  // Starts the body; a derived constructor calls it as its last step, so the
+  // thread runs as soon as construction is complete.
+  void Start();
+  virtual void Execute() = 0;
+  void Synchronize(const std::function<void()>& call);
+
+ private:
+  void Run();
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> finished_{false};
+  std::exception_ptr fatal_;
+};
+
+}  // namespace platform
