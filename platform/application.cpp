@@ -16,11 +16,21 @@ Application& App() {
   return *current;
 }
 
-void SetApplication(Application* application) { current = application; }
+void SetApplication(Application* application) {
+  current = application;
+}
 
 void ShowErrorBox(const char* text) {
+  ShowErrorBox(text, nullptr);
+}
+
+void ShowErrorBox(const char* text, const char* detail) {
   // One line, so that a terminal user and the tests see what the box says.
-  std::fprintf(stderr, "%s\n", text);
+  if (detail != nullptr && detail[0] != '\0') {
+    std::fprintf(stderr, "%s (%s)\n", text, detail);
+  } else {
+    std::fprintf(stderr, "%s\n", text);
+  }
   std::fflush(stderr);
   App().ShowErrorBox(text);
 }

@@ -58,5 +58,8 @@ void SetApplication(Application* application);
 
 // Writes the text as one line to standard error, then shows the error box.
 void ShowErrorBox(const char* text);
+// The same, with what else is known about the failure (null or empty: nothing)
+// added to the standard-error line only; the box shows the text alone.
+void ShowErrorBox(const char* text, const char* detail);
 
 }  // namespace platform

@@ -1,0 +1,61 @@
+// D2XXUnit: the one cable, its line settings and its receive buffer, with one
+// operation per driver call. Every operation reports a failed call itself and
+// does not come back from it, so a caller that gets control back knows the call
+// succeeded. The driver is reached only through platform::Driver().
+#pragma once
+
+#include <string>
+
+#include "platform/driver.h"
+
+namespace D2XXUnit {
+
+using platform::BYTE;
+using platform::DWORD;
+using platform::FT_HANDLE;
+using platform::FT_STATUS;
+using platform::UCHAR;
+using platform::USHORT;
+
+constexpr DWORD InBufferSize = 32768;
+constexpr DWORD DeviceDescriptionSize = 50;  // 49 characters and the NUL
+
+// Written by the start-up on the main thread before the reader thread exists,
+// only read afterwards.
+extern FT_HANDLE DeviceHandle;
+extern DWORD BaudRate;
+extern UCHAR DataBits;
+extern UCHAR StopBits;
+extern UCHAR Parity;
+extern USHORT FlowControl;
+extern UCHAR XonChar;   // 17 (DC1)
+extern UCHAR XoffChar;  // 19 (DC3)
+extern char DeviceDescription[DeviceDescriptionSize];
+
+// The reader thread's alone once it runs.
+extern DWORD RxQueueCount;
+extern BYTE InBuffer[InBufferSize];
+
+FT_STATUS OpenDevice(const char* description);
+FT_STATUS ApplyBaudRate();
+FT_STATUS ApplyDataCharacteristics();
+FT_STATUS ApplyFlowControl();
+FT_STATUS PurgeReceive();
+// Leaves the count in RxQueueCount.
+FT_STATUS QueryRxQueue();
+// Reads at most InBufferSize bytes into InBuffer, from its start; what else is
+// queued stays queued for the next read. Returns the number of bytes placed.
+DWORD ReadDevice(DWORD count);
+// Returns when received bytes are waiting, or after boundMs at the latest.
+void WaitForReceive(DWORD boundMs);
+
+// Copies at most 49 characters of text into DeviceDescription, NUL-terminated.
+void StoreDescription(const char* text);
+
+// The text of the failure report for a call's prefix and status.
+std::string DriverErrorText(const char* prefix, FT_STATUS status);
+// Status 0 returns at once. Any other status shows the error box and ends the
+// process with exit code 1.
+void ReportDriverError(const char* prefix, FT_STATUS status);
+
+}  // namespace D2XXUnit

@@ -1,0 +1,38 @@
+// The failure report: one text per status, one modal box, then the end of the
+// process. It runs on whichever thread made the failing call.
+#include "device/d2xx_unit.h"
+#include "platform/application.h"
+
+namespace D2XXUnit {
+
+std::string DriverErrorText(const char* prefix, FT_STATUS status) {
+  switch (status) {
+    case platform::FT_OK:
+      return {};
+    case platform::FT_INVALID_HANDLE:
+      return std::string(prefix) + " - Invalid Handle...";
+    case platform::FT_DEVICE_NOT_FOUND:
+      return std::string(prefix) + " - Device Not Found....";
+    case platform::FT_DEVICE_NOT_OPENED:
+      return std::string(prefix) + " - Device Not Opened...";
+    case platform::FT_IO_ERROR:
+      // Most often a pulled cable; which call saw it does not help the user.
+      return " - IO Fehler - USB-Kabel entfernt? -";
+    case platform::FT_INSUFFICIENT_RESOURCES:
+      return std::string(prefix) + " - Insufficient Resources...";
+    case platform::FT_INVALID_PARAMETER:
+      return std::string(prefix) + " - Invalid Parameter ...";
+    default:
+      return {};
+  }
+}
+
+void ReportDriverError(const char* prefix, FT_STATUS status) {
+  if (status == platform::FT_OK) return;
+  const std::string text = DriverErrorText(prefix, status);
+  const auto detail = platform::Driver().LastFailureDetail;
+  platform::ShowErrorBox(text.c_str(), detail != nullptr ? detail() : nullptr);
+  platform::App().EndProcess(1);
+}
+
+}  // namespace D2XXUnit

@@ -1,0 +1,184 @@
+#include "platform/fake/fake_application.h"
+
+#include <stdexcept>
+
+#include "platform/sync.h"
+
+namespace platform::fake {
+
+void FakePanel::SetCaption(const char* text) {
+  std::lock_guard lock(mutex_);
+  if (throwNext_) {
+    throwNext_ = false;
+    throw std::runtime_error("panel caption failed");
+  }
+  captions_.emplace_back(text);
+}
+
+std::string FakePanel::Caption() const {
+  std::lock_guard lock(mutex_);
+  return captions_.empty() ? std::string() : captions_.back();
+}
+
+std::vector<std::string> FakePanel::Captions() const {
+  std::lock_guard lock(mutex_);
+  return captions_;
+}
+
+void FakePanel::ThrowOnNextCaption() {
+  std::lock_guard lock(mutex_);
+  throwNext_ = true;
+}
+
+FakeForm::FakeForm(const FormDescription& description) : description_(description) {
+  // The panel starts with its designed caption, as a built form does.
+  panel_.SetCaption(description.panel.caption);
+}
+
+FakeApplication::FakeApplication() : mainThread_(std::this_thread::get_id()) {
+  SetMainThread();
+  SetApplication(this);
+}
+
+FakeApplication::~FakeApplication() {
+  SetApplication(nullptr);
+}
+
+void FakeApplication::Record(std::string event) {
+  std::lock_guard lock(mutex_);
+  events_.push_back(std::move(event));
+  changed_.notify_all();
+}
+
+void FakeApplication::Initialize() {
+  Record("Initialize");
+}
+
+void FakeApplication::SetTitle(const char* title) {
+  {
+    std::lock_guard lock(mutex_);
+    title_ = title;
+  }
+  Record(std::string("SetTitle ") + title);
+}
+
+void FakeApplication::SetIcon(const Icon& icon) {
+  const auto* fake = dynamic_cast<const FakeIcon*>(&icon);
+  const std::string name = fake != nullptr ? fake->Name() : "?";
+  {
+    std::lock_guard lock(mutex_);
+    iconName_ = name;
+  }
+  Record("SetIcon " + name);
+}
+
+Form& FakeApplication::CreateForm(const FormDescription& description,
+                                  const std::function<void(Form&)>& onCreate) {
+  Record("CreateForm");
+  FakeForm* form = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    form_ = std::make_unique<FakeForm>(description);
+    form = form_.get();
+  }
+  onCreate(*form);
+  return *form;
+}
+
+void FakeApplication::Run() {
+  Record("Run");
+  FakeForm* form = nullptr;
+  std::function<void()> loop;
+  {
+    std::lock_guard lock(mutex_);
+    form = form_.get();
+    loop = loop_;
+  }
+  if (form != nullptr) form->Show();
+  if (loop) loop();
+}
+
+void FakeApplication::EndProcess(int exitCode) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!exitCode_) exitCode_ = exitCode;
+  }
+  Record("EndProcess " + std::to_string(exitCode));
+  throw ProcessEnded{exitCode};
+}
+
+void FakeApplication::ShowErrorBox(const char* text) {
+  {
+    std::lock_guard lock(mutex_);
+    boxes_.push_back({text, std::this_thread::get_id() == mainThread_});
+  }
+  Record(std::string("ShowErrorBox ") + text);
+}
+
+void FakeApplication::WakeMainThread() {
+  std::lock_guard lock(mutex_);
+  ++wakes_;
+  changed_.notify_all();
+}
+
+void FakeApplication::SetLoop(std::function<void()> loop) {
+  std::lock_guard lock(mutex_);
+  loop_ = std::move(loop);
+}
+
+void FakeApplication::RunPendingSyncCalls() {
+  platform::RunPendingSyncCalls();
+}
+
+void FakeApplication::AwaitWakes(int n) const {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return wakes_ >= n; });
+}
+
+int FakeApplication::Wakes() const {
+  std::lock_guard lock(mutex_);
+  return wakes_;
+}
+
+void FakeApplication::AwaitEnd() const {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return exitCode_.has_value(); });
+}
+
+std::vector<std::string> FakeApplication::Events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::string FakeApplication::Title() const {
+  std::lock_guard lock(mutex_);
+  return title_;
+}
+
+std::optional<std::string> FakeApplication::IconName() const {
+  std::lock_guard lock(mutex_);
+  return iconName_;
+}
+
+bool FakeApplication::FormCreated() const {
+  std::lock_guard lock(mutex_);
+  return form_ != nullptr;
+}
+
+FakeForm& FakeApplication::Form1() {
+  std::lock_guard lock(mutex_);
+  if (!form_) throw std::logic_error("no form was created");
+  return *form_;
+}
+
+std::vector<ErrorBox> FakeApplication::ErrorBoxes() const {
+  std::lock_guard lock(mutex_);
+  return boxes_;
+}
+
+std::optional<int> FakeApplication::ExitCode() const {
+  std::lock_guard lock(mutex_);
+  return exitCode_;
+}
+
+}  // namespace platform::fake
