@@ -1,0 +1,11 @@
+# The Linux driver backends: the kernel's serial tty, found by its USB product
+# string in sysfs, and FTDI's own libftd2xx.so when the loader finds it.
+add_library(zym_linux_driver STATIC
+  driver/driver_choice.cpp
+  driver/failure_detail.cpp
+  driver/ftd2xx_library.cpp
+  driver/port_holder.cpp
+  driver/tty_driver.cpp
+  driver/tty_search.cpp)
+target_link_libraries(zym_linux_driver PUBLIC zym_platform ${CMAKE_DL_LIBS})
+zym_warnings(zym_linux_driver)

@@ -1,0 +1,405 @@
+#include "platform/linux/driver/tty_driver.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/linux/driver/failure_detail.h"
+#include "platform/linux/driver/port_holder.h"
+
+namespace platform::linux_backend {
+namespace {
+
+// D2XX codes that the tty can honour beyond the ones the seam names.
+constexpr UCHAR kParityOdd = 1;
+constexpr UCHAR kParityEven = 2;
+constexpr UCHAR kParityMark = 3;
+constexpr UCHAR kParitySpace = 4;
+constexpr USHORT kFlowRtsCts = 0x0100;
+constexpr USHORT kFlowXonXoff = 0x0400;
+
+struct Port {
+  int fd = -1;
+  std::string path;
+};
+
+// Handles point into this table, so a stray pointer is recognised as invalid.
+Port ports[8];
+std::string devicePath;
+bool useDevicePath = false;
+TtyRoots roots;
+
+Port* PortOf(FT_HANDLE handle) {
+  for (Port& port : ports)
+    if (handle == &port && port.fd >= 0) return &port;
+  return nullptr;
+}
+
+// An errno from a call on an open port, as the driver's status.
+FT_STATUS StatusOf(int error, const Port& port, const char* what) {
+  switch (error) {
+    case EBADF:
+      return FT_INVALID_HANDLE;
+    case EINVAL:
+      SetFailureDetail("%s on %s: %s", what, port.path.c_str(), std::strerror(error));
+      return FT_INVALID_PARAMETER;
+    case ENOMEM:
+      return FT_INSUFFICIENT_RESOURCES;
+    default:  // EIO, ENODEV, ENXIO after a hang-up: the cable is gone
+      SetFailureDetail("%s on %s: %s (was the cable unplugged?)", what, port.path.c_str(),
+                       std::strerror(error));
+      return FT_IO_ERROR;
+  }
+}
+
+FT_STATUS CableGone(const Port& port, const char* what) {
+  SetFailureDetail("%s on %s: the device hung up (was the cable unplugged?)", what,
+                   port.path.c_str());
+  return FT_IO_ERROR;
+}
+
+std::string GroupOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && info.st_gid != 0)
+    if (const group* g = getgrgid(info.st_gid)) return g->gr_name;
+  return "dialout";
+}
+
+FT_STATUS InUse(const std::string& path) {
+  const std::string holders = PortHolders(path);
+  if (holders.empty())
+    SetFailureDetail("%s is in use by another program: close it and start again", path.c_str());
+  else
+    SetFailureDetail("%s is in use by another program (%s): close it and start again", path.c_str(),
+                     holders.c_str());
+  return FT_DEVICE_NOT_OPENED;
+}
+
+FT_STATUS OpenFailed(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:  // the device vanished between the search and the open
+      SetFailureDetail("%s: %s", path.c_str(), std::strerror(error));
+      return FT_DEVICE_NOT_FOUND;
+    case EACCES:
+    case EPERM: {
+      const std::string group = GroupOf(path);
+      SetFailureDetail(
+          "permission denied on %s: add the user to the %s group (sudo usermod -aG %s $USER) "
+          "and log in again",
+          path.c_str(), group.c_str(), group.c_str());
+      return FT_DEVICE_NOT_OPENED;
+    }
+    case EBUSY:
+    case EWOULDBLOCK:
+      return InUse(path);
+    default:
+      SetFailureDetail("cannot open %s: %s", path.c_str(), std::strerror(error));
+      return FT_DEVICE_NOT_OPENED;
+  }
+}
+
+// Raw from the first moment: a cooked tty would echo the instrument's bytes
+// back down the cable and hold lines back until a newline.
+bool MakeRaw(int fd) {
+  termios t;
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cflag &= ~CRTSCTS;
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);
+  // With O_NONBLOCK and VMIN 1 an empty queue reads as EAGAIN, so a read of 0
+  // can only mean a hang-up.
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+FT_STATUS OpenPath(const std::string& path, FT_HANDLE* handle) {
+  Port* slot = nullptr;
+  for (Port& port : ports)
+    if (port.fd < 0) {
+      slot = &port;
+      break;
+    }
+  if (slot == nullptr) return FT_INSUFFICIENT_RESOURCES;
+
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return OpenFailed(errno, path);
+  if (!isatty(fd)) {
+    close(fd);
+    SetFailureDetail("%s is not a serial port", path.c_str());
+    return FT_DEVICE_NOT_OPENED;
+  }
+  // TIOCEXCL keeps other programs out, but not root; the lock also keeps a
+  // second zym-usb out, whoever runs it, so no reading is split between two.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    close(fd);
+    return OpenFailed(error, path);
+  }
+  if (ioctl(fd, TIOCEXCL) != 0 || !MakeRaw(fd)) {
+    const int error = errno;
+    close(fd);
+    return OpenFailed(error, path);
+  }
+  slot->fd = fd;
+  slot->path = path;
+  *handle = slot;
+  return FT_OK;
+}
+
+FT_STATUS FT_API OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
+  ClearFailureDetail();
+  if (pHandle == nullptr) return FT_INVALID_PARAMETER;
+  if (useDevicePath) return OpenPath(devicePath, pHandle);
+
+  UsbAttribute attribute;
+  const char* what;
+  if (Flags == FT_OPEN_BY_DESCRIPTION) {
+    attribute = UsbAttribute::Product;
+    what = "product string";
+  } else if (Flags == FT_OPEN_BY_SERIAL_NUMBER) {
+    attribute = UsbAttribute::Serial;
+    what = "serial number";
+  } else {
+    return FT_INVALID_PARAMETER;
+  }
+  if (pArg1 == nullptr) return FT_INVALID_PARAMETER;
+  const char* wanted = static_cast<const char*>(pArg1);
+  const std::string path = FindUsbTty(roots, attribute, wanted);
+  if (path.empty()) {
+    SetFailureDetail(
+        "no USB serial port with the %s \"%s\" in %s/class/tty (ttyUSB*, ttyACM*): plug in the "
+        "cable, or name the port with --device PATH",
+        what, wanted, roots.sysfs.c_str());
+    return FT_DEVICE_NOT_FOUND;
+  }
+  return OpenPath(path, pHandle);
+}
+
+speed_t SpeedOf(ULONG baud) {
+  switch (baud) {
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    case 460800:
+      return B460800;
+    case 921600:
+      return B921600;
+    default:
+      return B0;
+  }
+}
+
+// Reads the port's termios, lets `change` edit it, and writes it back.
+template <typename Change>
+FT_STATUS ChangeTermios(FT_HANDLE handle, const char* what, Change change) {
+  ClearFailureDetail();
+  Port* port = PortOf(handle);
+  if (port == nullptr) return FT_INVALID_HANDLE;
+  termios t;
+  if (tcgetattr(port->fd, &t) != 0) return StatusOf(errno, *port, what);
+  if (const FT_STATUS status = change(t); status != FT_OK) return status;
+  if (tcsetattr(port->fd, TCSANOW, &t) != 0) return StatusOf(errno, *port, what);
+  return FT_OK;
+}
+
+FT_STATUS FT_API SetBaudRate(FT_HANDLE ftHandle, ULONG BaudRate) {
+  return ChangeTermios(ftHandle, "setting the baud rate", [&](termios& t) -> FT_STATUS {
+    const speed_t speed = SpeedOf(BaudRate);
+    if (speed == B0) return FT_INVALID_BAUD_RATE;
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    return FT_OK;
+  });
+}
+
+FT_STATUS FT_API SetDataCharacteristics(FT_HANDLE ftHandle, UCHAR WordLength, UCHAR StopBits,
+                                        UCHAR Parity) {
+  return ChangeTermios(ftHandle, "setting the data format", [&](termios& t) -> FT_STATUS {
+    tcflag_t c = t.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+    if (WordLength == FT_BITS_8)
+      c |= CS8;
+    else if (WordLength == FT_BITS_7)
+      c |= CS7;
+    else
+      return FT_INVALID_PARAMETER;
+    if (StopBits == FT_STOP_BITS_2)
+      c |= CSTOPB;
+    else if (StopBits != FT_STOP_BITS_1)
+      return FT_INVALID_PARAMETER;
+    switch (Parity) {
+      case FT_PARITY_NONE:
+        break;
+      case kParityOdd:
+        c |= PARENB | PARODD;
+        break;
+      case kParityEven:
+        c |= PARENB;
+        break;
+      case kParityMark:
+        c |= PARENB | CMSPAR | PARODD;
+        break;
+      case kParitySpace:
+        c |= PARENB | CMSPAR;
+        break;
+      default:
+        return FT_INVALID_PARAMETER;
+    }
+    t.c_cflag = c;
+    return FT_OK;
+  });
+}
+
+FT_STATUS FT_API SetFlowControl(FT_HANDLE ftHandle, USHORT FlowControl, UCHAR XonChar,
+                                UCHAR XoffChar) {
+  return ChangeTermios(ftHandle, "setting the flow control", [&](termios& t) -> FT_STATUS {
+    t.c_cflag &= ~CRTSCTS;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    switch (FlowControl) {
+      case FT_FLOW_NONE:
+        break;
+      case kFlowRtsCts:
+        t.c_cflag |= CRTSCTS;
+        break;
+      case kFlowXonXoff:
+        t.c_iflag |= IXON | IXOFF;
+        t.c_cc[VSTART] = XonChar;
+        t.c_cc[VSTOP] = XoffChar;
+        break;
+      default:
+        return FT_INVALID_PARAMETER;  // DTR/DSR has no termios form
+    }
+    return FT_OK;
+  });
+}
+
+FT_STATUS FT_API Purge(FT_HANDLE ftHandle, ULONG Mask) {
+  ClearFailureDetail();
+  Port* port = PortOf(ftHandle);
+  if (port == nullptr) return FT_INVALID_HANDLE;
+  if ((Mask & ~(FT_PURGE_RX | FT_PURGE_TX)) != 0) return FT_INVALID_PARAMETER;
+  const bool rx = (Mask & FT_PURGE_RX) != 0;
+  const bool tx = (Mask & FT_PURGE_TX) != 0;
+  if (!rx && !tx) return FT_OK;
+  const int queue = rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH;
+  if (tcflush(port->fd, queue) != 0) return StatusOf(errno, *port, "purging");
+  return FT_OK;
+}
+
+FT_STATUS FT_API GetQueueStatus(FT_HANDLE ftHandle, DWORD* dwRxBytes) {
+  ClearFailureDetail();
+  Port* port = PortOf(ftHandle);
+  if (port == nullptr) return FT_INVALID_HANDLE;
+  if (dwRxBytes == nullptr) return FT_INVALID_PARAMETER;
+  int queued = 0;
+  if (ioctl(port->fd, FIONREAD, &queued) != 0) return StatusOf(errno, *port, "reading the queue");
+  *dwRxBytes = static_cast<DWORD>(queued);
+  return FT_OK;
+}
+
+FT_STATUS FT_API Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead,
+                      DWORD* lpBytesReturned) {
+  ClearFailureDetail();
+  Port* port = PortOf(ftHandle);
+  if (port == nullptr) return FT_INVALID_HANDLE;
+  if (lpBytesReturned == nullptr || (lpBuffer == nullptr && dwBytesToRead > 0))
+    return FT_INVALID_PARAMETER;
+  auto* bytes = static_cast<unsigned char*>(lpBuffer);
+  DWORD got = 0;
+  // The queue can hand its bytes over in several pieces; never wait for more
+  // than is already there.
+  while (got < dwBytesToRead) {
+    const ssize_t n = read(port->fd, bytes + got, dwBytesToRead - got);
+    if (n > 0) {
+      got += static_cast<DWORD>(n);
+      continue;
+    }
+    if (n == 0) {
+      *lpBytesReturned = got;
+      return CableGone(*port, "reading");
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) break;
+    *lpBytesReturned = got;
+    return StatusOf(errno, *port, "reading");
+  }
+  *lpBytesReturned = got;
+  return FT_OK;
+}
+
+// A hang-up wakes the poll as well; the next query then reports it.
+void WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs) {
+  Port* port = PortOf(ftHandle);
+  if (port == nullptr) return;
+  pollfd p{port->fd, POLLIN, 0};
+  poll(&p, 1, boundMs > 0x7fffffffu ? -1 : static_cast<int>(boundMs));
+}
+
+const char* LastFailureDetail() {
+  return FailureDetail();
+}
+
+}  // namespace
+
+DriverFunctions TtyDriver() {
+  DriverFunctions f;
+  f.FT_OpenEx = OpenEx;
+  f.FT_SetBaudRate = SetBaudRate;
+  f.FT_SetDataCharacteristics = SetDataCharacteristics;
+  f.FT_SetFlowControl = SetFlowControl;
+  f.FT_Purge = Purge;
+  f.FT_GetQueueStatus = GetQueueStatus;
+  f.FT_Read = Read;
+  f.WaitForReceive = WaitForReceive;
+  f.LastFailureDetail = LastFailureDetail;
+  return f;
+}
+
+void SetTtyDevicePath(const char* path) {
+  useDevicePath = path != nullptr;
+  devicePath = path != nullptr ? path : "";
+}
+
+void SetTtyRoots(const TtyRoots& newRoots) {
+  roots = newRoots;
+}
+
+void CloseTty(FT_HANDLE handle) {
+  if (Port* port = PortOf(handle)) {
+    close(port->fd);
+    port->fd = -1;
+  }
+}
+
+}  // namespace platform::linux_backend
