@@ -60,6 +60,10 @@ std::string DriverCall::Text() const {
     first = false;
   }
   text += ')';
+  if (status == FT_OK &&
+      (function == DriverFunction::GetQueueStatus || function == DriverFunction::Read)) {
+    text += " -> " + std::to_string(result);
+  }
   return text;
 }
 
@@ -86,12 +90,14 @@ ScriptedDriver::~ScriptedDriver() {
 void ScriptedDriver::AddChunk(std::string_view bytes) {
   std::lock_guard lock(mutex_);
   chunks_.emplace_back(bytes);
+  idleWaits_ = 0;
   changed_.notify_all();
 }
 
 void ScriptedDriver::Queue(std::string_view bytes) {
   std::lock_guard lock(mutex_);
   queue_.insert(queue_.end(), bytes.begin(), bytes.end());
+  idleWaits_ = 0;
   changed_.notify_all();
 }
 
@@ -136,6 +142,11 @@ int ScriptedDriver::CountOf(DriverFunction function) const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(std::count_if(
       calls_.begin(), calls_.end(), [function](const auto& c) { return c.function == function; }));
+}
+
+int ScriptedDriver::IdleWaits() const {
+  std::lock_guard lock(mutex_);
+  return idleWaits_;
 }
 
 std::size_t ScriptedDriver::QueuedBytes() const {
@@ -250,8 +261,10 @@ FT_STATUS ScriptedDriver::Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytes
 
 void ScriptedDriver::WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs) {
   ScriptedDriver& self = Current();
-  self.Serve(MakeCall(DriverFunction::WaitForReceive, ftHandle, {boundMs}),
-             [](DriverCall&) { return FT_OK; });
+  self.Serve(MakeCall(DriverFunction::WaitForReceive, ftHandle, {boundMs}), [&self](DriverCall&) {
+    if (self.queue_.empty() && self.chunks_.empty()) ++self.idleWaits_;
+    return FT_OK;
+  });
   std::unique_lock lock(self.mutex_);
   self.changed_.wait_for(lock, std::chrono::milliseconds(boundMs), [&self] {
     return self.wakeAll_ || !self.queue_.empty() || !self.chunks_.empty();

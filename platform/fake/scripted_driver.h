@@ -40,7 +40,8 @@ struct DriverCall {
   DWORD result = 0;            // FT_GetQueueStatus: the count; FT_Read: bytes returned
   FT_STATUS status = FT_OK;
   std::thread::id thread;
-  // E.g. "FT_SetFlowControl(0, 17, 19)" or "FT_OpenEx(\"ZYM / USB\", 2)".
+  // E.g. "FT_SetFlowControl(0, 17, 19)", "FT_OpenEx(\"ZYM / USB\", 2)", with the
+  // count for a query or a read: "FT_GetQueueStatus() -> 5", "FT_Read(5) -> 5".
   std::string Text() const;
 };
 
@@ -74,6 +75,9 @@ class ScriptedDriver {
   std::vector<std::string> CallTexts() const;
   int CountOf(DriverFunction function) const;
   std::size_t QueuedBytes() const;
+  // The waits begun with nothing queued or scripted since bytes were last
+  // added: more than 0 once a reader has framed everything it was given.
+  int IdleWaits() const;
   // Blocks until the function has been called n times in all.
   void AwaitCalls(DriverFunction function, int n) const;
 
@@ -114,6 +118,7 @@ class ScriptedDriver {
   DWORD maxBytesPerRead_ = 0xFFFFFFFF;
   std::string detail_;
   bool wakeAll_ = false;
+  int idleWaits_ = 0;
 };
 
 }  // namespace platform::fake

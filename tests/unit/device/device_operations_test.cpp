@@ -1,4 +1,5 @@
 // Each operation makes its one driver call with the layer's variables.
+#include <cstring>
 #include <ostream>
 #include <string>
 
