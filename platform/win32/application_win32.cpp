@@ -1,0 +1,131 @@
+#include "platform/win32/application_win32.h"
+
+#include <cstdio>
+
+#include "platform/sync.h"
+#include "platform/win32/windows_api.h"
+// windows.h first: commctrl.h builds on it.
+#include <commctrl.h>
+
+namespace platform::win32 {
+namespace {
+
+constexpr char kApplicationClass[] = "ZymUsbApplication";
+// Posted to the application window: pending synchronous calls wait.
+constexpr UINT kRunSyncCalls = WM_APP + 1;
+// Posted to itself when the application window is activated: hands on to the form.
+constexpr UINT kActivateForm = WM_APP + 2;
+
+Win32Application* application = nullptr;
+
+LRESULT CALLBACK ApplicationProc(::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (application != nullptr && application->Handle(message, wParam, lParam, result)) return result;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void Win32Application::Initialize() {
+  if (window_ != nullptr) return;
+  application = this;
+
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  Win32Icon::LoadProgramIcon(icon_);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = ApplicationProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hIcon = static_cast<HICON>(icon_.Large());
+  wc.lpszClassName = kApplicationClass;
+  RegisterClassA(&wc);
+
+  // Zero-sized, at the centre of the screen: visible to the task bar, not on screen.
+  window_ = CreateWindowExA(0, kApplicationClass, "",
+                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                            GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
+                            0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  icon_.ApplyTo(window_);
+}
+
+void Win32Application::SetTitle(const char* title) {
+  SetWindowTextA(static_cast<::HWND>(window_), title);
+}
+
+void Win32Application::SetIcon(const Icon& icon) {
+  icon_.CopyFrom(static_cast<const Win32Icon&>(icon));
+  icon_.ApplyTo(window_);
+}
+
+Form& Win32Application::CreateForm(const FormDescription& description,
+                                   const std::function<void(Form&)>& onCreate) {
+  mainForm_ = std::make_unique<Win32Form>(description, window_);
+  onCreate(*mainForm_);
+  return *mainForm_;
+}
+
+void Win32Application::Run() {
+  ShowWindow(static_cast<::HWND>(window_), SW_SHOWNA);
+  if (mainForm_ != nullptr) mainForm_->Show();
+  ::MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+void Win32Application::EndProcess(int exitCode) {
+  std::fflush(nullptr);
+  // TerminateProcess, not ExitProcess: the reader thread may be stopped inside
+  // the driver or the C runtime holding a lock that the DLLs' detach
+  // notifications of ExitProcess would then wait for.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+  ExitProcess(static_cast<UINT>(exitCode));
+}
+
+void Win32Application::ShowErrorBox(const char* text) {
+  // No owner window: the box runs its own modal loop on the calling thread,
+  // which may be the reader thread while the main thread goes on.
+  MessageBoxA(nullptr, text, "Fehler", MB_ICONERROR | MB_OK);
+}
+
+void Win32Application::WakeMainThread() {
+  PostMessageA(static_cast<::HWND>(window_), kRunSyncCalls, 0, 0);
+}
+
+bool Win32Application::Handle(unsigned message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  (void)lParam;
+  const auto form = mainForm_ != nullptr ? static_cast<::HWND>(mainForm_->Window()) : nullptr;
+  switch (message) {
+    case kRunSyncCalls:
+      RunPendingSyncCalls();
+      result = 0;
+      return true;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE)
+        PostMessageA(static_cast<::HWND>(window_), kActivateForm, 0, 0);
+      return false;
+    case kActivateForm:
+      if (form != nullptr && IsWindowVisible(form) && !IsIconic(static_cast<::HWND>(window_)))
+        SetActiveWindow(form);
+      result = 0;
+      return true;
+    case WM_SYSCOMMAND:
+      // Close from the task-bar button closes the main form, as its own button does.
+      if ((wParam & 0xFFF0) == SC_CLOSE && form != nullptr) {
+        PostMessageA(form, WM_CLOSE, 0, 0);
+        result = 0;
+        return true;
+      }
+      return false;
+    case WM_CLOSE:
+      if (form != nullptr) PostMessageA(form, WM_CLOSE, 0, 0);
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace platform::win32

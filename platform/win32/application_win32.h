@@ -1,0 +1,34 @@
+// The application seam on Windows: a hidden application window that owns the
+// task-bar button and its title, the main form owned by it, MessageBoxA.
+#pragma once
+
+#include <memory>
+
+#include "platform/application.h"
+#include "platform/win32/form_win32.h"
+#include "platform/win32/icon_win32.h"
+
+namespace platform::win32 {
+
+class Win32Application final : public Application {
+ public:
+  void Initialize() override;
+  void SetTitle(const char* title) override;
+  void SetIcon(const Icon& icon) override;
+  Form& CreateForm(const FormDescription& description,
+                   const std::function<void(Form&)>& onCreate) override;
+  void Run() override;
+  [[noreturn]] void EndProcess(int exitCode) override;
+  void ShowErrorBox(const char* text) override;
+  void WakeMainThread() override;
+
+  // Handles a message of the application window; false: the default handling applies.
+  bool Handle(unsigned message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+ private:
+  HWND window_ = nullptr;
+  Win32Icon icon_;
+  std::unique_ptr<Win32Form> mainForm_;
+};
+
+}  // namespace platform::win32

@@ -1,0 +1,99 @@
+#include "platform/win32/driver_ftd2xx.h"
+
+#include <string>
+
+#include "platform/application.h"
+#include "platform/win32/windows_api.h"
+
+// timeBeginPeriod lives in winmm; declared here to spare <mmsystem.h>.
+extern "C" __declspec(dllimport) UINT WINAPI timeBeginPeriod(UINT uPeriod);
+
+namespace platform::win32 {
+namespace {
+
+constexpr char kDriverFile[] = "ftd2xx.dll";
+
+// Not one of the seven: used, where the driver has it, to wait for received
+// bytes instead of sleeping. The driver sets the event whenever a character arrives.
+constexpr DWORD FT_EVENT_RXCHAR = 1;
+using SetEventNotificationFunction = FT_STATUS(FT_API*)(FT_HANDLE ftHandle, DWORD Mask,
+                                                        void* Param);
+
+// Only the reader thread waits, so this state has one user.
+SetEventNotificationFunction setEventNotification = nullptr;
+HANDLE receiveEvent = nullptr;
+FT_HANDLE armedHandle = nullptr;
+bool eventFailed = false;
+bool fineTimer = false;
+
+[[noreturn]] void Fail(const std::string& text) {
+  platform::ShowErrorBox(text.c_str());
+  App().EndProcess(1);
+  ExitProcess(1);  // not reached: the compiler does not see through the virtual call
+}
+
+bool ArmReceiveEvent(FT_HANDLE ftHandle) {
+  if (armedHandle == ftHandle) return true;
+  if (setEventNotification == nullptr || eventFailed) return false;
+  if (receiveEvent == nullptr) receiveEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (receiveEvent == nullptr ||
+      setEventNotification(ftHandle, FT_EVENT_RXCHAR, receiveEvent) != FT_OK) {
+    eventFailed = true;
+    return false;
+  }
+  armedHandle = ftHandle;
+  return true;
+}
+
+void WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs) {
+  if (ArmReceiveEvent(ftHandle)) {
+    // Auto-reset: a character that came in since the last queue query has
+    // left the event set, so the wait returns at once.
+    WaitForSingleObject(receiveEvent, boundMs);
+    return;
+  }
+  // Windows' default timer would make a 1 ms sleep last up to 15.6 ms.
+  if (!fineTimer) {
+    timeBeginPeriod(1);
+    fineTimer = true;
+  }
+  Sleep(boundMs);
+}
+
+template <typename Function>
+void Resolve(HMODULE dll, const char* name, Function& slot) {
+  const FARPROC address = GetProcAddress(dll, name);
+  if (address == nullptr) {
+    Fail(std::string(kDriverFile) + ": Funktion " + name + " nicht gefunden");
+  }
+  slot = reinterpret_cast<Function>(reinterpret_cast<void*>(address));
+}
+
+}  // namespace
+
+DriverFunctions LoadFtd2xx() {
+  // The driver lives beside the program or in the system folder; the current
+  // folder is no place to load it from.
+  SetDllDirectoryA("");
+  const HMODULE dll = LoadLibraryA(kDriverFile);
+  if (dll == nullptr) {
+    Fail(std::string(kDriverFile) + " nicht gefunden - ist der FTDI-Treiber (D2XX) installiert?");
+  }
+
+  DriverFunctions functions;
+  Resolve(dll, "FT_OpenEx", functions.FT_OpenEx);
+  Resolve(dll, "FT_SetBaudRate", functions.FT_SetBaudRate);
+  Resolve(dll, "FT_SetDataCharacteristics", functions.FT_SetDataCharacteristics);
+  Resolve(dll, "FT_SetFlowControl", functions.FT_SetFlowControl);
+  Resolve(dll, "FT_Purge", functions.FT_Purge);
+  Resolve(dll, "FT_GetQueueStatus", functions.FT_GetQueueStatus);
+  Resolve(dll, "FT_Read", functions.FT_Read);
+
+  const FARPROC notify = GetProcAddress(dll, "FT_SetEventNotification");
+  setEventNotification =
+      reinterpret_cast<SetEventNotificationFunction>(reinterpret_cast<void*>(notify));
+  functions.WaitForReceive = WaitForReceive;
+  return functions;
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,78 @@
+// The window that receives the typed readings: it takes the foreground and
+// appends every character message it gets to a file, Enter as a line break.
+// Once it is the foreground window with the keyboard focus it writes "<file>.ready".
+//   zym-target.exe FILE
+#include <cstdio>
+#include <string>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace {
+
+std::FILE* received = nullptr;
+std::string readyPath;
+
+void MarkReady() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (std::FILE* f = std::fopen(readyPath.c_str(), "w")) std::fclose(f);
+}
+
+LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CHAR: {
+      const char c = static_cast<char>(wParam) == '\r' ? '\n' : static_cast<char>(wParam);
+      std::fputc(c, received);
+      std::fflush(received);
+      return 0;
+    }
+    case WM_TIMER:
+      // Ready only when it really is the foreground window with the focus.
+      if (GetForegroundWindow() == window && GetFocus() == window) {
+        MarkReady();
+      } else {
+        SetForegroundWindow(window);
+        SetFocus(window);
+      }
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: zym-target FILE\n");
+    return 2;
+  }
+  received = std::fopen(argv[1], "ab");
+  if (received == nullptr) return 2;
+  readyPath = std::string(argv[1]) + ".ready";
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = TargetProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+  wc.lpszClassName = "ZymTestTarget";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "ZymTestTarget", "zym-target", WS_OVERLAPPEDWINDOW, 10, 10, 300,
+                                200, nullptr, nullptr, wc.hInstance, nullptr);
+  ShowWindow(window, SW_SHOWNORMAL);
+  SetForegroundWindow(window);
+  SetFocus(window);
+  SetTimer(window, 1, 50, nullptr);
+
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return 0;
+}
