@@ -1,0 +1,4 @@
+# The recording keyboard with its US layout, and the discarding one for benchmarks.
+add_library(zym_fake_keyboard STATIC recording_keyboard.cpp us_layout.cpp)
+target_link_libraries(zym_fake_keyboard PUBLIC zym_platform)
+zym_warnings(zym_fake_keyboard)

@@ -1,0 +1,412 @@
+#include "platform/fake/recording_keyboard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "platform/fake/us_layout.h"
+#include "platform/keyboard_constants.h"
+
+namespace platform::fake {
+namespace {
+
+std::string Hex(std::uint64_t value, int digits) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return buffer;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (code < 0x20 || code >= 0x7F) {
+      out += "\\x" + Hex(code, 2).substr(2);
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+const char* NameOf(KeyboardFunction function) {
+  switch (function) {
+    case KeyboardFunction::keybd_event:
+      return "keybd_event";
+    case KeyboardFunction::MapVirtualKeyA:
+      return "MapVirtualKeyA";
+    case KeyboardFunction::VkKeyScanA:
+      return "VkKeyScanA";
+    case KeyboardFunction::GetKeyState:
+      return "GetKeyState";
+    case KeyboardFunction::GetKeyboardState:
+      return "GetKeyboardState";
+    case KeyboardFunction::SetKeyboardState:
+      return "SetKeyboardState";
+    case KeyboardFunction::PeekMessageA:
+      return "PeekMessageA";
+    case KeyboardFunction::TranslateMessage:
+      return "TranslateMessage";
+    case KeyboardFunction::DispatchMessageA:
+      return "DispatchMessageA";
+    case KeyboardFunction::MessageBoxA:
+      return "MessageBoxA";
+  }
+  return "?";
+}
+
+bool IsShift(BYTE vk) {
+  return vk == VK_SHIFT || vk == 0xA0 || vk == 0xA1;
+}
+bool IsControl(BYTE vk) {
+  return vk == VK_CONTROL || vk == 0xA2 || vk == 0xA3;
+}
+bool IsAlt(BYTE vk) {
+  return vk == VK_MENU || vk == 0xA4 || vk == 0xA5;
+}
+
+KeyboardCall Call(KeyboardFunction function, std::vector<std::uint64_t> args = {},
+                  std::int64_t result = 0) {
+  KeyboardCall call;
+  call.function = function;
+  call.args = std::move(args);
+  call.result = result;
+  return call;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const KeyEvent& e) {
+  return os << "(" << Hex(e.vk, 2) << ", " << Hex(e.scan, 2) << ", " << e.flags << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, const ShownBox& b) {
+  return os << "box(" << Quoted(b.text) << ", " << Quoted(b.caption) << ", " << b.type
+            << (b.owner == nullptr ? "" : ", with owner") << ")";
+}
+
+std::string KeyboardCall::Text() const {
+  std::string out = NameOf(function);
+  out += '(';
+  switch (function) {
+    case KeyboardFunction::keybd_event:
+      out += Hex(args[0], 2) + ", " + Hex(args[1], 2) + ", " + std::to_string(args[2]) + ", " +
+             std::to_string(args[3]) + ")";
+      return out;
+    case KeyboardFunction::MapVirtualKeyA:
+      return out + Hex(args[0], 2) + ", " + std::to_string(args[1]) + ") -> " + Hex(result, 2);
+    case KeyboardFunction::VkKeyScanA:
+      return out + Hex(args[0], 2) + ") -> " + Hex(static_cast<std::uint16_t>(result), 4);
+    case KeyboardFunction::GetKeyState:
+      return out + Hex(args[0], 2) + ") -> " + Hex(static_cast<std::uint16_t>(result), 4);
+    case KeyboardFunction::GetKeyboardState:
+      return out + ") -> " + std::to_string(result);
+    case KeyboardFunction::SetKeyboardState:
+      return out + ")";
+    case KeyboardFunction::PeekMessageA:
+      out += std::to_string(args[0]) + ", " + Hex(args[1], 3) + ", " + Hex(args[2], 3) + ", " +
+             std::to_string(args[3]) + ") -> ";
+      return out + (result == 0 ? "0" : Hex(message, 4));
+    case KeyboardFunction::TranslateMessage:
+    case KeyboardFunction::DispatchMessageA:
+      return out + Hex(message, 4) + ")";
+    case KeyboardFunction::MessageBoxA:
+      return out + std::to_string(args[0]) + ", " + Quoted(boxText) + ", " + Quoted(boxCaption) +
+             ", " + std::to_string(args[1]) + ")";
+  }
+  return out + ")";
+}
+
+void RecordingKeyboard::Record(KeyboardCall call) {
+  call.thread = std::this_thread::get_id();
+  calls_.push_back(std::move(call));
+}
+
+RecordingKeyboard::KeyStateTable& RecordingKeyboard::TableOfThisThread() {
+  return keyStates_.try_emplace(std::this_thread::get_id()).first->second;
+}
+
+void RecordingKeyboard::keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo) {
+  std::lock_guard lock(mutex_);
+  Record(Call(KeyboardFunction::keybd_event, {bVk, bScan, dwFlags, dwExtraInfo}, 0));
+}
+
+UINT RecordingKeyboard::MapVirtualKeyA(UINT uCode, UINT uMapType) {
+  const UINT scan = uMapType == MAPVK_VK_TO_VSC && uCode < 256
+                        ? us_layout::ScanCodeOf(static_cast<BYTE>(uCode))
+                        : 0;
+  std::lock_guard lock(mutex_);
+  Record(Call(KeyboardFunction::MapVirtualKeyA, {uCode, uMapType}, scan));
+  return scan;
+}
+
+SHORT RecordingKeyboard::VkKeyScanA(char ch) {
+  const SHORT keyScan = us_layout::KeyScanOf(ch);
+  std::lock_guard lock(mutex_);
+  Record(Call(KeyboardFunction::VkKeyScanA, {static_cast<unsigned char>(ch)}, keyScan));
+  return keyScan;
+}
+
+SHORT RecordingKeyboard::GetKeyState(int nVirtKey) {
+  std::lock_guard lock(mutex_);
+  SHORT state = 0;
+  if (auto it = keyStateOverrides_.find(nVirtKey); it != keyStateOverrides_.end()) {
+    state = it->second;
+  } else if (nVirtKey >= 0 && nVirtKey < 256) {
+    const BYTE entry = TableOfThisThread()[static_cast<std::size_t>(nVirtKey)];
+    state = static_cast<SHORT>(((entry & 0x80) != 0 ? 0xFF80 : 0) | (entry & 0x01));
+  }
+  Record(Call(KeyboardFunction::GetKeyState, {static_cast<std::uint64_t>(nVirtKey)}, state));
+  return state;
+}
+
+BOOL RecordingKeyboard::GetKeyboardState(BYTE* lpKeyState) {
+  std::lock_guard lock(mutex_);
+  BOOL ok = 0;
+  if (!failGetKeyboardState_) {
+    const KeyStateTable& table = TableOfThisThread();
+    std::memcpy(lpKeyState, table.data(), table.size());
+    ok = 1;
+  }
+  Record(Call(KeyboardFunction::GetKeyboardState, {}, ok));
+  return ok;
+}
+
+BOOL RecordingKeyboard::SetKeyboardState(BYTE* lpKeyState) {
+  std::lock_guard lock(mutex_);
+  KeyStateTable& table = TableOfThisThread();
+  std::memcpy(table.data(), lpKeyState, table.size());
+  Record(Call(KeyboardFunction::SetKeyboardState, {}, 1));
+  return 1;
+}
+
+BOOL RecordingKeyboard::PeekMessageA(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+                                     UINT wRemoveMsg) {
+  std::lock_guard lock(mutex_);
+  const bool all = wMsgFilterMin == 0 && wMsgFilterMax == 0;
+  auto it = std::find_if(queue_.begin(), queue_.end(), [&](const MSG& m) {
+    return (hWnd == nullptr || m.hwnd == hWnd) &&
+           (all || (m.message >= wMsgFilterMin && m.message <= wMsgFilterMax));
+  });
+  KeyboardCall call =
+      Call(KeyboardFunction::PeekMessageA,
+           {reinterpret_cast<std::uintptr_t>(hWnd), wMsgFilterMin, wMsgFilterMax, wRemoveMsg});
+  if (it != queue_.end()) {
+    *lpMsg = *it;
+    call.result = 1;
+    call.message = it->message;
+    if ((wRemoveMsg & PM_REMOVE) != 0) queue_.erase(it);
+  }
+  const BOOL found = call.result != 0;
+  Record(std::move(call));
+  return found;
+}
+
+BOOL RecordingKeyboard::TranslateMessage(const MSG* lpMsg) {
+  std::lock_guard lock(mutex_);
+  KeyboardCall call = Call(KeyboardFunction::TranslateMessage, {}, 0);
+  call.message = lpMsg->message;
+  Record(std::move(call));
+  return 0;
+}
+
+LRESULT RecordingKeyboard::DispatchMessageA(const MSG* lpMsg) {
+  std::lock_guard lock(mutex_);
+  dispatched_.push_back(*lpMsg);
+  KeyboardCall call = Call(KeyboardFunction::DispatchMessageA, {}, 0);
+  call.message = lpMsg->message;
+  Record(std::move(call));
+  return 0;
+}
+
+int RecordingKeyboard::MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption,
+                                   UINT uType) {
+  ShownBox box{hWnd, lpText != nullptr ? lpText : "", lpCaption != nullptr ? lpCaption : "", uType};
+  std::function<void(const ShownBox&)> action;
+  {
+    std::lock_guard lock(mutex_);
+    KeyboardCall call =
+        Call(KeyboardFunction::MessageBoxA, {reinterpret_cast<std::uintptr_t>(hWnd), uType}, 1);
+    call.boxText = box.text;
+    call.boxCaption = box.caption;
+    Record(std::move(call));
+    action = onMessageBox_;
+  }
+  if (action) action(box);
+  return 1;  // IDOK
+}
+
+std::vector<KeyboardCall> RecordingKeyboard::Calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+std::vector<std::string> RecordingKeyboard::CallTexts() const {
+  std::vector<std::string> texts;
+  for (const KeyboardCall& call : Calls()) texts.push_back(call.Text());
+  return texts;
+}
+
+std::vector<KeyEvent> RecordingKeyboard::Events() const {
+  std::lock_guard lock(mutex_);
+  std::vector<KeyEvent> events;
+  for (const KeyboardCall& call : calls_) {
+    if (call.function != KeyboardFunction::keybd_event) continue;
+    events.push_back({static_cast<BYTE>(call.args[0]), static_cast<BYTE>(call.args[1]),
+                      static_cast<DWORD>(call.args[2])});
+  }
+  return events;
+}
+
+std::vector<ShownBox> RecordingKeyboard::Boxes() const {
+  std::lock_guard lock(mutex_);
+  std::vector<ShownBox> boxes;
+  for (const KeyboardCall& call : calls_) {
+    if (call.function != KeyboardFunction::MessageBoxA) continue;
+    boxes.push_back({reinterpret_cast<HWND>(static_cast<std::uintptr_t>(call.args[0])),
+                     call.boxText, call.boxCaption, static_cast<UINT>(call.args[1])});
+  }
+  return boxes;
+}
+
+std::vector<std::string> RecordingKeyboard::BoxTexts() const {
+  std::vector<std::string> texts;
+  for (const ShownBox& box : Boxes()) texts.push_back(box.text);
+  return texts;
+}
+
+int RecordingKeyboard::CountOf(KeyboardFunction function) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
+                                        [&](const auto& c) { return c.function == function; }));
+}
+
+std::string RecordingKeyboard::TypedText() const {
+  std::string typed;
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+  for (const KeyEvent& e : Events()) {
+    const bool down = (e.flags & KEYEVENTF_KEYUP) == 0;
+    if (IsShift(e.vk)) {
+      shift = down;
+    } else if (IsControl(e.vk)) {
+      control = down;
+    } else if (IsAlt(e.vk)) {
+      alt = down;
+    } else if (down) {
+      const char plain = us_layout::CharacterOf(e.vk, false);
+      const std::string key = plain > ' ' && plain < 0x7F ? std::string(1, plain)
+                              : plain == ' '              ? "space"
+                                                          : "vk " + Hex(e.vk, 2);
+      if (control || alt) {
+        typed += '<';
+        if (control) typed += "C-";
+        if (alt) typed += "A-";
+        if (shift) typed += "S-";
+        typed += key + '>';
+      } else if (const char c = us_layout::CharacterOf(e.vk, shift); c != '\0') {
+        typed += c;
+      } else {
+        typed += "<vk " + Hex(e.vk, 2) + ">";
+      }
+    }
+  }
+  return typed;
+}
+
+std::vector<BYTE> RecordingKeyboard::KeysHeldDown() const {
+  std::array<bool, 256> down{};
+  for (const KeyEvent& e : Events()) down[e.vk] = (e.flags & KEYEVENTF_KEYUP) == 0;
+  std::vector<BYTE> held;
+  for (int vk = 0; vk < 256; ++vk) {
+    if (down[static_cast<std::size_t>(vk)]) held.push_back(static_cast<BYTE>(vk));
+  }
+  return held;
+}
+
+void RecordingKeyboard::QueueMessage(const MSG& message) {
+  std::lock_guard lock(mutex_);
+  queue_.push_back(message);
+}
+
+void RecordingKeyboard::QueueMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG m;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  QueueMessage(m);
+}
+
+std::vector<MSG> RecordingKeyboard::QueuedMessages() const {
+  std::lock_guard lock(mutex_);
+  return queue_;
+}
+
+std::vector<MSG> RecordingKeyboard::DispatchedMessages() const {
+  std::lock_guard lock(mutex_);
+  return dispatched_;
+}
+
+void RecordingKeyboard::SetKeyStateTable(const KeyStateTable& table) {
+  std::lock_guard lock(mutex_);
+  TableOfThisThread() = table;
+}
+
+RecordingKeyboard::KeyStateTable RecordingKeyboard::KeyStateTableOfThisThread() const {
+  std::lock_guard lock(mutex_);
+  auto it = keyStates_.find(std::this_thread::get_id());
+  return it != keyStates_.end() ? it->second : KeyStateTable{};
+}
+
+void RecordingKeyboard::SetKeyStateByte(BYTE vk, BYTE state) {
+  std::lock_guard lock(mutex_);
+  TableOfThisThread()[vk] = state;
+}
+
+void RecordingKeyboard::OverrideGetKeyState(int vk, SHORT value) {
+  std::lock_guard lock(mutex_);
+  keyStateOverrides_[vk] = value;
+}
+
+void RecordingKeyboard::FailGetKeyboardState(bool fail) {
+  std::lock_guard lock(mutex_);
+  failGetKeyboardState_ = fail;
+}
+
+void RecordingKeyboard::OnMessageBox(std::function<void(const ShownBox&)> action) {
+  std::lock_guard lock(mutex_);
+  onMessageBox_ = std::move(action);
+}
+
+void RecordingKeyboard::Reset() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+  queue_.clear();
+  dispatched_.clear();
+  keyStates_.clear();
+  keyStateOverrides_.clear();
+  failGetKeyboardState_ = false;
+  onMessageBox_ = nullptr;
+}
+
+UINT NullKeyboard::MapVirtualKeyA(UINT uCode, UINT uMapType) {
+  return uMapType == MAPVK_VK_TO_VSC && uCode < 256
+             ? us_layout::ScanCodeOf(static_cast<BYTE>(uCode))
+             : 0;
+}
+
+SHORT NullKeyboard::VkKeyScanA(char ch) {
+  return us_layout::KeyScanOf(ch);
+}
+
+BOOL NullKeyboard::GetKeyboardState(BYTE* lpKeyState) {
+  std::memset(lpKeyState, 0, 256);
+  return 1;
+}
+
+}  // namespace platform::fake
