@@ -6,6 +6,7 @@ add_library(zym_linux_driver STATIC
   driver/ftd2xx_library.cpp
   driver/port_holder.cpp
   driver/tty_driver.cpp
-  driver/tty_search.cpp)
+  driver/tty_search.cpp
+  driver/tty_settings.cpp)
 target_link_libraries(zym_linux_driver PUBLIC zym_platform ${CMAKE_DL_LIBS})
 zym_warnings(zym_linux_driver)

@@ -28,18 +28,18 @@ std::string GarbageLine(Random& random) {
 
 std::string Readings::Next() {
   // A random walk of up to 0.15 m/s a step, kept within 0,00 to 9,99.
-  hundredths_ += static_cast<int>(random_.Below(31)) - 15;
+  hundredths_ += static_cast<int>(values_.Below(31)) - 15;
   if (hundredths_ < 0) hundredths_ = -hundredths_;
   if (hundredths_ > 999) hundredths_ = 1998 - hundredths_;
   value_ = std::to_string(hundredths_ / 100) + "," + std::to_string(hundredths_ / 10 % 10) +
            std::to_string(hundredths_ % 10);
 
   std::string bytes;
-  const bool noisy = noise_ > 0 && random_.Unit() < noise_;
-  if (noisy) bytes += GarbageLine(random_);
+  const bool noisy = noise_ > 0 && noiseRandom_.Unit() < noise_;
+  if (noisy) bytes += GarbageLine(noiseRandom_);
   for (char c : value_) {
     bytes += c;
-    if (noisy && random_.Below(3) == 0) bytes += '\n';
+    if (noisy && noiseRandom_.Below(3) == 0) bytes += '\n';
   }
   return bytes + "\r\n";
 }

@@ -23,7 +23,10 @@ class Random {
 
 class Readings {
  public:
-  Readings(std::uint64_t seed, double noise) : random_(seed), noise_(noise) {}
+  // The noise draws from its own stream, so a seed gives the same values with
+  // or without noise.
+  Readings(std::uint64_t seed, double noise)
+      : values_(seed), noiseRandom_(seed ^ 0x6E6F697365ull), noise_(noise) {}
 
   // The bytes of the next reading ("2,47\r\n"). With noise, a garbage line may
   // come first (never shaped like a reading: its second byte is no comma, and
@@ -35,7 +38,8 @@ class Readings {
   const std::string& Value() const { return value_; }
 
  private:
-  Random random_;
+  Random values_;
+  Random noiseRandom_;
   double noise_;
   int hundredths_ = 250;
   std::string value_;

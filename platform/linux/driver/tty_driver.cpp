@@ -15,17 +15,10 @@
 
 #include "platform/linux/driver/failure_detail.h"
 #include "platform/linux/driver/port_holder.h"
+#include "platform/linux/driver/tty_settings.h"
 
 namespace platform::linux_backend {
 namespace {
-
-// D2XX codes that the tty can honour beyond the ones the seam names.
-constexpr UCHAR kParityOdd = 1;
-constexpr UCHAR kParityEven = 2;
-constexpr UCHAR kParityMark = 3;
-constexpr UCHAR kParitySpace = 4;
-constexpr USHORT kFlowRtsCts = 0x0100;
-constexpr USHORT kFlowXonXoff = 0x0400;
 
 struct Port {
   int fd = -1;
@@ -109,19 +102,10 @@ FT_STATUS OpenFailed(int error, const std::string& path) {
   }
 }
 
-// Raw from the first moment: a cooked tty would echo the instrument's bytes
-// back down the cable and hold lines back until a newline.
-bool MakeRaw(int fd) {
+bool MakeRawPort(int fd) {
   termios t;
   if (tcgetattr(fd, &t) != 0) return false;
-  cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;
-  t.c_cflag &= ~CRTSCTS;
-  t.c_iflag &= ~(IXON | IXOFF | IXANY);
-  // With O_NONBLOCK and VMIN 1 an empty queue reads as EAGAIN, so a read of 0
-  // can only mean a hang-up.
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
+  MakeRaw(t);
   return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
@@ -148,7 +132,7 @@ FT_STATUS OpenPath(const std::string& path, FT_HANDLE* handle) {
     close(fd);
     return OpenFailed(error, path);
   }
-  if (ioctl(fd, TIOCEXCL) != 0 || !MakeRaw(fd)) {
+  if (ioctl(fd, TIOCEXCL) != 0 || !MakeRawPort(fd)) {
     const int error = errno;
     close(fd);
     return OpenFailed(error, path);
@@ -188,39 +172,6 @@ FT_STATUS FT_API OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
   return OpenPath(path, pHandle);
 }
 
-speed_t SpeedOf(ULONG baud) {
-  switch (baud) {
-    case 300:
-      return B300;
-    case 600:
-      return B600;
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    case 230400:
-      return B230400;
-    case 460800:
-      return B460800;
-    case 921600:
-      return B921600;
-    default:
-      return B0;
-  }
-}
-
 // Reads the port's termios, lets `change` edit it, and writes it back.
 template <typename Change>
 FT_STATUS ChangeTermios(FT_HANDLE handle, const char* what, Change change) {
@@ -235,73 +186,20 @@ FT_STATUS ChangeTermios(FT_HANDLE handle, const char* what, Change change) {
 }
 
 FT_STATUS FT_API SetBaudRate(FT_HANDLE ftHandle, ULONG BaudRate) {
-  return ChangeTermios(ftHandle, "setting the baud rate", [&](termios& t) -> FT_STATUS {
-    const speed_t speed = SpeedOf(BaudRate);
-    if (speed == B0) return FT_INVALID_BAUD_RATE;
-    cfsetispeed(&t, speed);
-    cfsetospeed(&t, speed);
-    return FT_OK;
-  });
+  return ChangeTermios(ftHandle, "setting the baud rate",
+                       [&](termios& t) { return SetSpeed(t, BaudRate); });
 }
 
 FT_STATUS FT_API SetDataCharacteristics(FT_HANDLE ftHandle, UCHAR WordLength, UCHAR StopBits,
                                         UCHAR Parity) {
-  return ChangeTermios(ftHandle, "setting the data format", [&](termios& t) -> FT_STATUS {
-    tcflag_t c = t.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-    if (WordLength == FT_BITS_8)
-      c |= CS8;
-    else if (WordLength == FT_BITS_7)
-      c |= CS7;
-    else
-      return FT_INVALID_PARAMETER;
-    if (StopBits == FT_STOP_BITS_2)
-      c |= CSTOPB;
-    else if (StopBits != FT_STOP_BITS_1)
-      return FT_INVALID_PARAMETER;
-    switch (Parity) {
-      case FT_PARITY_NONE:
-        break;
-      case kParityOdd:
-        c |= PARENB | PARODD;
-        break;
-      case kParityEven:
-        c |= PARENB;
-        break;
-      case kParityMark:
-        c |= PARENB | CMSPAR | PARODD;
-        break;
-      case kParitySpace:
-        c |= PARENB | CMSPAR;
-        break;
-      default:
-        return FT_INVALID_PARAMETER;
-    }
-    t.c_cflag = c;
-    return FT_OK;
-  });
+  return ChangeTermios(ftHandle, "setting the data format",
+                       [&](termios& t) { return SetDataFormat(t, WordLength, StopBits, Parity); });
 }
 
 FT_STATUS FT_API SetFlowControl(FT_HANDLE ftHandle, USHORT FlowControl, UCHAR XonChar,
                                 UCHAR XoffChar) {
-  return ChangeTermios(ftHandle, "setting the flow control", [&](termios& t) -> FT_STATUS {
-    t.c_cflag &= ~CRTSCTS;
-    t.c_iflag &= ~(IXON | IXOFF | IXANY);
-    switch (FlowControl) {
-      case FT_FLOW_NONE:
-        break;
-      case kFlowRtsCts:
-        t.c_cflag |= CRTSCTS;
-        break;
-      case kFlowXonXoff:
-        t.c_iflag |= IXON | IXOFF;
-        t.c_cc[VSTART] = XonChar;
-        t.c_cc[VSTOP] = XoffChar;
-        break;
-      default:
-        return FT_INVALID_PARAMETER;  // DTR/DSR has no termios form
-    }
-    return FT_OK;
-  });
+  return ChangeTermios(ftHandle, "setting the flow control",
+                       [&](termios& t) { return SetFlow(t, FlowControl, XonChar, XoffChar); });
 }
 
 FT_STATUS FT_API Purge(FT_HANDLE ftHandle, ULONG Mask) {

@@ -14,8 +14,9 @@ namespace {
 
 // How far above the port's device directory the USB device may sit: a ttyUSB
 // port hangs below its interface, which hangs below the device; a ttyACM's
-// device directory is the interface itself. Stopping at the nearest `product`
-// keeps a hub's product string from ever counting.
+// device directory is the interface itself. The USB device is the nearest
+// directory with an idVendor; its product string is optional, and a hub's
+// never counts for the ports below it.
 constexpr int kLevelsUp = 3;
 
 bool ReadAttribute(const std::string& path, std::string* value) {
@@ -29,21 +30,15 @@ bool ReadAttribute(const std::string& path, std::string* value) {
   return true;
 }
 
-// The attribute of the USB device nearest above a port's device directory.
 bool UsbDeviceAttribute(const std::string& ttyDir, UsbAttribute attribute, std::string* value) {
   char resolved[PATH_MAX];
   if (realpath((ttyDir + "/device").c_str(), resolved) == nullptr) return false;
   std::string dir = resolved;
   for (int level = 0; level < kLevelsUp && !dir.empty(); ++level) {
-    // The `product` file marks a USB device; `serial` is optional there.
-    std::string ignored;
-    if (ReadAttribute(dir + "/product", &ignored)) {
-      if (attribute == UsbAttribute::Product) {
-        *value = ignored;
-        return true;
-      }
-      return ReadAttribute(dir + "/serial", value);
-    }
+    std::string vendor;
+    if (ReadAttribute(dir + "/idVendor", &vendor))
+      return ReadAttribute(dir + (attribute == UsbAttribute::Product ? "/product" : "/serial"),
+                           value);
     dir.erase(dir.rfind('/'));
   }
   return false;

@@ -19,8 +19,8 @@ TtyRoots TtyRootsFromEnvironment();
 enum class UsbAttribute { Product, Serial };
 
 // The device node (e.g. /dev/ttyUSB0) of the first port, in the order
-// ttyACM0.., ttyUSB0.., whose nearest USB device carries `wanted` as the
-// attribute; "" if there is none.
+// ttyACM0.., ttyUSB0.., whose USB device carries `wanted` as the attribute;
+// "" if there is none.
 std::string FindUsbTty(const TtyRoots& roots, UsbAttribute attribute, std::string_view wanted);
 
 }  // namespace platform::linux_backend

@@ -1,0 +1,209 @@
+// The stand-in D2XX library that the end-to-end tests put in place of FTDI's.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/driver.h"
+#include "test_support.h"
+
+namespace platform {
+namespace {
+
+class StandInTest : public ::testing::Test {
+ protected:
+  StandInTest() {
+    for (const char* name :
+         {"ZYM_STANDIN_DESCRIPTION", "ZYM_STANDIN_INPUT", "ZYM_STANDIN_CHUNK",
+          "ZYM_STANDIN_INTERVAL_MS", "ZYM_STANDIN_EOF", "ZYM_STANDIN_FAIL", "ZYM_STANDIN_LOG"})
+      unsetenv(name);
+    library = dlopen(ZYM_STANDIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(library, nullptr) << dlerror();
+    Resolve("FT_OpenEx", &ft.FT_OpenEx);
+    Resolve("FT_SetBaudRate", &ft.FT_SetBaudRate);
+    Resolve("FT_SetDataCharacteristics", &ft.FT_SetDataCharacteristics);
+    Resolve("FT_SetFlowControl", &ft.FT_SetFlowControl);
+    Resolve("FT_Purge", &ft.FT_Purge);
+    Resolve("FT_GetQueueStatus", &ft.FT_GetQueueStatus);
+    Resolve("FT_Read", &ft.FT_Read);
+  }
+  ~StandInTest() override { dlclose(library); }
+
+  template <typename Function>
+  void Resolve(const char* name, Function* function) {
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    EXPECT_NE(*function, nullptr) << name;
+  }
+
+  FT_STATUS Open(const char* description = "ZYM / USB") {
+    return ft.FT_OpenEx(const_cast<char*>(description), FT_OPEN_BY_DESCRIPTION, &handle);
+  }
+  DWORD Queue(FT_STATUS expected = FT_OK) {
+    DWORD queued = 12345;
+    EXPECT_EQ(ft.FT_GetQueueStatus(handle, &queued), expected);
+    return queued;
+  }
+  std::string Read(DWORD count) {
+    std::string bytes(count, '\0');
+    DWORD got = 0;
+    EXPECT_EQ(ft.FT_Read(handle, bytes.data(), count, &got), FT_OK);
+    bytes.resize(got);
+    return bytes;
+  }
+
+  void* library = nullptr;
+  DriverFunctions ft;
+  FT_HANDLE handle = nullptr;
+  test::TempDir dir;
+};
+
+TEST_F(StandInTest, AnswersToItsDescriptionOnly) {
+  EXPECT_EQ(Open("ZYM / USB"), FT_OK);
+  EXPECT_EQ(Open("ZYM / USB2"), FT_DEVICE_NOT_FOUND);
+  setenv("ZYM_STANDIN_DESCRIPTION", "Mein Kabel", 1);
+  EXPECT_EQ(Open("ZYM / USB"), FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(Open("Mein Kabel"), FT_OK);
+  EXPECT_EQ(ft.FT_OpenEx(const_cast<char*>("Mein Kabel"), FT_OPEN_BY_SERIAL_NUMBER, &handle),
+            FT_DEVICE_NOT_FOUND);
+}
+
+TEST_F(StandInTest, WithoutInputNothingArrives) {
+  ASSERT_EQ(Open(), FT_OK);
+  EXPECT_EQ(Queue(), 0u);
+  EXPECT_EQ(Read(5), "");
+}
+
+TEST_F(StandInTest, ServesAFileInChunksThenStaysQuiet) {
+  setenv("ZYM_STANDIN_INPUT", dir.WriteFile("in", "1,23\r\n4,56\r\n").c_str(), 1);
+  setenv("ZYM_STANDIN_CHUNK", "5", 1);
+  ASSERT_EQ(Open(), FT_OK);
+  EXPECT_EQ(Queue(), 5u);
+  EXPECT_EQ(Queue(), 10u);
+  EXPECT_EQ(Read(3), "1,2");
+  EXPECT_EQ(Queue(), 9u);
+  EXPECT_EQ(Read(100), "3\r\n4,56\r\n");
+  EXPECT_EQ(Queue(), 0u);
+  EXPECT_EQ(Queue(), 0u);
+}
+
+TEST_F(StandInTest, FollowsAFileAsItGrows) {
+  const std::string input = dir.WriteFile("in", "1,2");
+  setenv("ZYM_STANDIN_INPUT", input.c_str(), 1);
+  ASSERT_EQ(Open(), FT_OK);
+  EXPECT_EQ(Read(Queue()), "1,2");
+  EXPECT_EQ(Queue(), 0u);
+  std::ofstream(input, std::ios::app) << "3\r\n";
+  EXPECT_EQ(Read(Queue()), "3\r\n");
+}
+
+TEST_F(StandInTest, EndOfInputCanBeAPulledCable) {
+  setenv("ZYM_STANDIN_INPUT", dir.WriteFile("in", "1,23\r\n").c_str(), 1);
+  setenv("ZYM_STANDIN_EOF", "io", 1);
+  ASSERT_EQ(Open(), FT_OK);
+  EXPECT_EQ(Read(Queue()), "1,23\r\n");  // every byte first, then the error
+  Queue(FT_IO_ERROR);
+  Queue(FT_IO_ERROR);
+  DWORD got = 7;
+  char buffer[4];
+  EXPECT_EQ(ft.FT_Read(handle, buffer, 4, &got), FT_IO_ERROR);
+  EXPECT_EQ(got, 0u);
+}
+
+TEST_F(StandInTest, ServesAPipeWithoutBlocking) {
+  const std::string fifo = dir.Path() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Held read-write, so that the stand-in's open finds a writer at once.
+  const int writer = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  setenv("ZYM_STANDIN_INPUT", fifo.c_str(), 1);
+  setenv("ZYM_STANDIN_EOF", "io", 1);
+  ASSERT_EQ(Open(), FT_OK);
+  EXPECT_EQ(Queue(), 0u);
+  ASSERT_EQ(write(writer, "7,89\r", 5), 5);
+  EXPECT_EQ(Read(Queue()), "7,89\r");
+  EXPECT_EQ(Queue(), 0u);
+  close(writer);  // the writer gone: the cable pulled
+  Queue(FT_IO_ERROR);
+}
+
+TEST_F(StandInTest, PurgeDropsWhatHasArrived) {
+  setenv("ZYM_STANDIN_INPUT", dir.WriteFile("in", "old\r\nnew\r\n").c_str(), 1);
+  setenv("ZYM_STANDIN_CHUNK", "5", 1);
+  ASSERT_EQ(Open(), FT_OK);
+  EXPECT_EQ(Queue(), 5u);
+  EXPECT_EQ(ft.FT_Purge(handle, FT_PURGE_RX), FT_OK);
+  EXPECT_EQ(Read(Queue()), "new\r\n");
+}
+
+TEST_F(StandInTest, FailsTheCallsItIsTold) {
+  struct Case {
+    const char* rule;
+    std::vector<FT_STATUS> queries;  // statuses of successive FT_GetQueueStatus
+    FT_STATUS open, baud, data, flow, purge, read;
+  } cases[] = {
+      {"FT_SetBaudRate:6", {0, 0}, 0, 6, 0, 0, 0, 0},
+      {"FT_OpenEx:2", {}, 2, 0, 0, 0, 0, 0},
+      {"FT_GetQueueStatus:4@3", {0, 0, 4, 4}, 0, 0, 0, 0, 0, 0},
+      {"FT_SetDataCharacteristics:5,FT_Read:1", {0}, 0, 0, 5, 0, 0, 1},
+      {"FT_SetFlowControl:7,FT_Purge:3", {0}, 0, 0, 0, 7, 3, 0},
+  };
+  for (const Case& c : cases) {
+    setenv("ZYM_STANDIN_FAIL", c.rule, 1);
+    ASSERT_EQ(Open(), c.open) << c.rule;
+    if (c.open != FT_OK) continue;
+    EXPECT_EQ(ft.FT_SetBaudRate(handle, 4800), c.baud) << c.rule;
+    EXPECT_EQ(ft.FT_SetDataCharacteristics(handle, 8, 0, 0), c.data) << c.rule;
+    EXPECT_EQ(ft.FT_SetFlowControl(handle, 0, 17, 19), c.flow) << c.rule;
+    EXPECT_EQ(ft.FT_Purge(handle, FT_PURGE_RX), c.purge) << c.rule;
+    for (FT_STATUS expected : c.queries) Queue(expected);
+    char buffer[4];
+    DWORD got = 0;
+    EXPECT_EQ(ft.FT_Read(handle, buffer, 4, &got), c.read) << c.rule;
+  }
+}
+
+TEST_F(StandInTest, LogsEveryCallWithItsArguments) {
+  const std::string log = dir.Path() + "/calls.log";
+  setenv("ZYM_STANDIN_LOG", log.c_str(), 1);
+  setenv("ZYM_STANDIN_INPUT", dir.WriteFile("in", "1,23\r\n").c_str(), 1);
+  ASSERT_EQ(Open(), FT_OK);
+  ft.FT_SetBaudRate(handle, 4800);
+  ft.FT_SetDataCharacteristics(handle, 8, 0, 0);
+  ft.FT_SetFlowControl(handle, 0, 17, 19);
+  ft.FT_Purge(handle, 1);
+  Read(Queue());
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();  // readable before the library is unloaded
+  EXPECT_EQ(text.str(),
+            "FT_OpenEx \"ZYM / USB\" 2\n"
+            "FT_SetBaudRate 4800\n"
+            "FT_SetDataCharacteristics 8 0 0\n"
+            "FT_SetFlowControl 0 17 19\n"
+            "FT_Purge 1\n"
+            "FT_GetQueueStatus\n"
+            "FT_Read 6\n");
+}
+
+TEST_F(StandInTest, InvalidHandles) {
+  int notAHandle = 0;
+  for (FT_HANDLE h : {FT_HANDLE{nullptr}, FT_HANDLE{&notAHandle}}) {
+    DWORD n = 0;
+    char buffer[4];
+    EXPECT_EQ(ft.FT_SetBaudRate(h, 4800), FT_INVALID_HANDLE);
+    EXPECT_EQ(ft.FT_SetDataCharacteristics(h, 8, 0, 0), FT_INVALID_HANDLE);
+    EXPECT_EQ(ft.FT_SetFlowControl(h, 0, 17, 19), FT_INVALID_HANDLE);
+    EXPECT_EQ(ft.FT_Purge(h, FT_PURGE_RX), FT_INVALID_HANDLE);
+    EXPECT_EQ(ft.FT_GetQueueStatus(h, &n), FT_INVALID_HANDLE);
+    EXPECT_EQ(ft.FT_Read(h, buffer, 4, &n), FT_INVALID_HANDLE);
+  }
+}
+
+}  // namespace
+}  // namespace platform
