@@ -68,10 +68,14 @@ Form& Win32Application::CreateForm(const FormDescription& description,
 void Win32Application::Run() {
   ShowWindow(static_cast<::HWND>(window_), SW_SHOWNA);
   if (mainForm_ != nullptr) mainForm_->Show();
+  // The loop ends as soon as the main form is gone. Its WM_QUIT alone would
+  // wait behind the reader thread's wake-ups while readings keep arriving.
+  const auto form = mainForm_ != nullptr ? static_cast<::HWND>(mainForm_->Window()) : nullptr;
   ::MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
+    if (form != nullptr && !IsWindow(form)) break;
   }
 }
 

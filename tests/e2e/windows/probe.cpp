@@ -166,8 +166,8 @@ int Windows() {
                       panelRect.bottom + 2 * GetSystemMetrics(SM_CYBORDER) == client.bottom
                   ? 1
                   : 0);
-  std::printf("form_icon=%d\n", SendMessageA(form, WM_GETICON, ICON_SMALL, 0) != 0 ? 1 : 0);
-  std::printf("app_icon=%d\n", SendMessageA(app, WM_GETICON, ICON_SMALL, 0) != 0 ? 1 : 0);
+  // The windows' icons are not read here: Wine answers WM_GETICON only inside
+  // the window's own process.
   for (const std::string& hint : HintsOf(form)) std::printf("hint=%s\n", hint.c_str());
   return 0;
 }
