@@ -1,0 +1,133 @@
+#include "platform/linux/application/qt_application.h"
+
+#include <unistd.h>
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/keyboard_constants.h"
+#include "platform/linux/application/ansi_text.h"
+#include "platform/linux/application/main_form.h"
+#include "platform/linux/x11/connection_lost.h"
+#include "platform/sync.h"
+
+namespace platform::linux_backend {
+namespace {
+
+const QEvent::Type kRunSyncCalls = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Lives on the GUI thread; runs the pending synchronous calls when woken.
+class MainThreadEvents final : public QObject {
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != kRunSyncCalls) return QObject::event(event);
+    platform::RunPendingSyncCalls();
+    return true;
+  }
+};
+
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// Qt ends the process with exit() when its X connection breaks; exit handlers
+// could then wait on the reader thread, so the program ends itself first.
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("The X11 connection broke"))) X11ConnectionLost();
+  if (qtDefaultHandler != nullptr) qtDefaultHandler(type, context, message);
+}
+
+void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+  QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+}  // namespace
+
+QtApplication::QtApplication(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+
+QtApplication::~QtApplication() = default;
+
+void QtApplication::AddExitHook(std::function<void()> hook) {
+  exitHooks_.push_back(std::move(hook));
+}
+
+void QtApplication::Initialize() {
+  if (application_ != nullptr) return;
+  // The keyboard types through X11, so the window lives there too.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  qtDefaultHandler = qInstallMessageHandler(OnQtMessage);
+  application_ = std::make_unique<QApplication>(argc_, argv_);
+  InstallX11ConnectionLostHandler();  // Qt has installed its own by now
+  mainThreadEvents_ = std::make_unique<MainThreadEvents>();
+}
+
+void QtApplication::SetTitle(const char* title) {
+  title_ = FromAnsi(title);
+  if (form_ != nullptr) form_->SetIconName(title_);
+}
+
+void QtApplication::SetIcon(const Icon& icon) {
+  const auto* qtIcon = dynamic_cast<const QtIcon*>(&icon);
+  if (qtIcon != nullptr) QApplication::setWindowIcon(qtIcon->Picture());
+}
+
+Form& QtApplication::CreateForm(const FormDescription& description,
+                                const std::function<void(Form&)>& onCreate) {
+  Initialize();
+  form_ = std::make_unique<MainForm>(description, QIcon(QStringLiteral(":/zym-usb.png")));
+  form_->SetIconName(title_);
+  if (onCreate) onCreate(*form_);
+  return *form_;
+}
+
+void QtApplication::Run() {
+  Initialize();
+  if (form_ != nullptr) {
+    form_->PlaceAndShow();
+    form_->SetIconName(title_);
+  }
+  QApplication::exec();
+}
+
+void QtApplication::EndProcess(int exitCode) {
+  for (const auto& hook : exitHooks_) hook();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(exitCode);
+}
+
+void QtApplication::OnGuiThread(const std::function<void()>& call) {
+  if (application_ == nullptr || QThread::currentThread() == application_->thread()) {
+    call();
+    return;
+  }
+  QMetaObject::invokeMethod(mainThreadEvents_.get(), call, Qt::BlockingQueuedConnection);
+}
+
+void QtApplication::ShowErrorBox(const char* text) {
+  Initialize();
+  const QString message = FromAnsi(text);
+  OnGuiThread([&] {
+    QWidget* parent = form_ != nullptr && form_->isVisible() ? form_.get() : nullptr;
+    ShowBox(parent, QMessageBox::Critical, QStringLiteral("Fehler"), message);
+  });
+}
+
+void QtApplication::ShowMessageBox(const char* text, const char* caption, unsigned type) {
+  Initialize();
+  const QString message = FromAnsi(text);
+  const QString title = FromAnsi(caption);
+  const QMessageBox::Icon icon =
+      (type & 0xF0) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon;
+  OnGuiThread([&] { ShowBox(nullptr, icon, title, message); });
+}
+
+void QtApplication::WakeMainThread() {
+  if (mainThreadEvents_ == nullptr) return;
+  QCoreApplication::postEvent(mainThreadEvents_.get(), new QEvent(kRunSyncCalls));
+}
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,54 @@
+// The application seam on Qt 6 Widgets: QApplication's event loop is the
+// message loop, the main form a QWidget, the error box a QMessageBox, and the
+// wake-up of the synchronous call a posted event.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/application.h"
+
+class QApplication;
+
+namespace platform::linux_backend {
+
+class MainForm;
+
+class QtApplication final : public Application {
+ public:
+  QtApplication(int& argc, char** argv);
+  ~QtApplication() override;
+
+  // Run by EndProcess before the process ends, on the thread that ends it.
+  void AddExitHook(std::function<void()> hook);
+  // A modal box with the caption and one OK button (the error icon when the
+  // type asks for it), on the GUI thread whichever thread asks.
+  void ShowMessageBox(const char* text, const char* caption, unsigned type);
+
+  void Initialize() override;
+  void SetTitle(const char* title) override;
+  void SetIcon(const Icon& icon) override;
+  Form& CreateForm(const FormDescription& description,
+                   const std::function<void(Form&)>& onCreate) override;
+  void Run() override;
+  [[noreturn]] void EndProcess(int exitCode) override;
+  void ShowErrorBox(const char* text) override;
+  void WakeMainThread() override;
+
+ private:
+  void OnGuiThread(const std::function<void()>& call);
+
+  int& argc_;
+  char** argv_;
+  std::unique_ptr<QApplication> application_;
+  std::unique_ptr<QObject> mainThreadEvents_;
+  std::unique_ptr<MainForm> form_;
+  QString title_;
+  std::vector<std::function<void()>> exitHooks_;
+};
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,19 @@
+// The program's command line: zym-usb [--device PATH] [--help] [--version].
+// Without arguments the program searches the cable by its description.
+#pragma once
+
+#include <string>
+
+namespace platform::linux_backend {
+
+struct CommandLine {
+  enum class Action { Run, Help, Version, Error };
+  Action action = Action::Run;
+  std::string devicePath;  // empty: search by description
+  std::string error;       // for Action::Error
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+const char* UsageText();
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,52 @@
+# The desktop side on Linux: the X11 keyboard (XTest + XKB), the Qt 6 window,
+# and the program zym-usb with its install rules.
+find_package(X11 REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
+include(GNUInstallDirs)
+
+if(NOT X11_XTest_FOUND)
+  message(FATAL_ERROR "libXtst (XTest) is needed: scripts/install-deps build")
+endif()
+
+# Shared by the keyboard and the window: Windows-1252 text, a lost X server.
+add_library(zym_linux_x11 STATIC
+  x11/connection_lost.cpp
+  x11/windows_1252.cpp)
+target_link_libraries(zym_linux_x11 PUBLIC zym_platform X11::X11)
+zym_warnings(zym_linux_x11)
+
+add_library(zym_linux_keyboard STATIC
+  keyboard/fixed_keys.cpp
+  keyboard/keymap.cpp
+  keyboard/x11_keyboard.cpp)
+target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 X11::X11 X11::Xtst)
+zym_warnings(zym_linux_keyboard)
+
+add_library(zym_linux_application STATIC
+  application/ansi_text.cpp
+  application/bevel_panel.cpp
+  application/form_style.cpp
+  application/main_form.cpp
+  application/qt_application.cpp
+  application/x11_icon_name.cpp)
+target_link_libraries(zym_linux_application PUBLIC zym_platform zym_linux_x11 Qt6::Widgets X11::X11)
+qt_add_resources(zym_linux_application "zym_icon"
+  PREFIX "/"
+  BASE "${PROJECT_SOURCE_DIR}/resources"
+  FILES "${PROJECT_SOURCE_DIR}/resources/zym-usb.png")
+zym_warnings(zym_linux_application)
+
+# The program. zym_app (app/) is added after this folder; target names are
+# resolved once the whole tree is read.
+add_executable(zym-usb main.cpp command_line.cpp)
+target_compile_definitions(zym-usb PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
+target_link_libraries(zym-usb PRIVATE zym_app zym_linux_driver zym_linux_keyboard
+                                      zym_linux_application)
+set_target_properties(zym-usb PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+zym_warnings(zym-usb)
+
+install(TARGETS zym-usb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/resources/zym-usb.desktop"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES "${PROJECT_SOURCE_DIR}/resources/zym-usb.png"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/16x16/apps)

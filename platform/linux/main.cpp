@@ -1,0 +1,68 @@
+// The program's entry point on Linux: reads the command line, connects the
+// three seams to X11, Qt and the chosen driver, and runs the program.
+#include <cstdio>
+#include <string>
+
+#include "app/zymusb.h"
+#include "platform/application.h"
+#include "platform/keyboard.h"
+#include "platform/linux/application/qt_application.h"
+#include "platform/linux/command_line.h"
+#include "platform/linux/driver/driver_choice.h"
+#include "platform/linux/keyboard/x11_keyboard.h"
+#include "platform/linux/x11/connection_lost.h"
+#include "platform/sync.h"
+
+#ifndef ZYM_VERSION
+#define ZYM_VERSION "1.0.0"
+#endif
+
+using platform::linux_backend::CommandLine;
+
+int main(int argc, char** argv) {
+  const CommandLine commandLine = platform::linux_backend::ParseCommandLine(argc, argv);
+  switch (commandLine.action) {
+    case CommandLine::Action::Help:
+      std::fputs(platform::linux_backend::UsageText(), stdout);
+      return 0;
+    case CommandLine::Action::Version:
+      std::printf("zym-usb %s\n", ZYM_VERSION);
+      return 0;
+    case CommandLine::Action::Error:
+      std::fprintf(stderr, "zym-usb: %s\n%s", commandLine.error.c_str(),
+                   platform::linux_backend::UsageText());
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
+
+  platform::SetMainThread();
+
+  // Built once and never destroyed: the process ends through EndProcess.
+  static platform::linux_backend::X11Keyboard keyboard;
+  std::string error;
+  if (!keyboard.Open(nullptr, &error)) {
+    std::fprintf(stderr, "zym-usb: %s\n", error.c_str());
+    return 1;
+  }
+  platform::linux_backend::InstallX11ConnectionLostHandler();
+  static platform::linux_backend::QtApplication application(argc, argv);
+  keyboard.SetMessageBox([](const char* text, const char* caption, platform::UINT type) {
+    application.ShowMessageBox(text, caption, type);
+  });
+  // Whatever ends the process, no key is left held down on the X server.
+  application.AddExitHook([] { keyboard.ReleaseHeldKeys(); });
+  platform::SetKeyboard(&keyboard);
+  platform::SetApplication(&application);
+
+  const std::string driverError = platform::linux_backend::ChooseDriver(
+      commandLine.devicePath.empty() ? nullptr : commandLine.devicePath.c_str());
+  if (!driverError.empty()) {
+    application.Initialize();
+    platform::ShowErrorBox(driverError.c_str());
+    application.EndProcess(1);
+  }
+
+  ZYMUSB::Main();
+  application.EndProcess(0);
+}
