@@ -49,11 +49,14 @@
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
+// <windows.h> has DWORD and ULONG of its own, of the same width.
+#ifndef _WIN32
 using platform::DWORD;
+using platform::ULONG;
+#endif
 using platform::FT_HANDLE;
 using platform::FT_STATUS;
 using platform::UCHAR;
-using platform::ULONG;
 using platform::USHORT;
 
 namespace {
