@@ -197,7 +197,7 @@ TEST_F(TtyDriverTest, PortHeldByAnotherProgramNamesIt) {
 TEST_F(TtyDriverTest, PermissionDeniedTellsHowToGetAccess) {
   // Root opens anything; a child that has given up root meets the permission.
   ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-  ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0600), 0);
+  ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0), 0);
   const std::string result = InChild([&] {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return std::string("setuid");
     const FT_STATUS status = Open();
