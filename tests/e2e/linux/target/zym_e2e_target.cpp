@@ -1,0 +1,169 @@
+// The end-to-end tests' stand-in for the application that has the focus: a
+// plain X window that takes the input focus and writes every character it
+// receives to a file (Enter as a newline), flushed key by key.
+//
+//   zym-e2e-target --out FILE [--events FILE] [--ready FILE] [--name NAME]
+//       --events: one line per key press, "<CLOCK_MONOTONIC ns> <keysym name>"
+//       --ready:  created once the window has the focus
+//   zym-e2e-target --held-keys
+//       prints the keys held down on the server and the modifier state, then ends
+//   zym-e2e-target --close WINDOW
+//       asks the window to close as a window manager's close button does
+//       (WM_DELETE_WINDOW), then ends
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+long long NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+int PrintHeldKeys(Display* display) {
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  std::printf("held:");
+  for (int code = 0; code < 256; ++code) {
+    if ((keys[code / 8] & (1 << (code % 8))) == 0) continue;
+    const KeySym sym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0);
+    const char* name = sym != NoSymbol ? XKeysymToString(sym) : nullptr;
+    std::printf(" %s", name != nullptr ? name : std::to_string(code).c_str());
+  }
+  XkbStateRec state{};
+  XkbGetState(display, XkbUseCoreKbd, &state);
+  std::printf("\nmods: 0x%02x\nlocked: 0x%02x\n", state.mods, state.locked_mods);
+  return 0;
+}
+
+int CloseWindow(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out, events, ready, name = "zym-e2e-target";
+  bool heldKeys = false;
+  Window closeWindow = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--held-keys") {
+      heldKeys = true;
+    } else if (i + 1 < argc && arg == "--close") {
+      closeWindow = static_cast<Window>(std::stoul(argv[++i], nullptr, 0));
+    } else if (i + 1 < argc && arg == "--out") {
+      out = argv[++i];
+    } else if (i + 1 < argc && arg == "--events") {
+      events = argv[++i];
+    } else if (i + 1 < argc && arg == "--ready") {
+      ready = argv[++i];
+    } else if (i + 1 < argc && arg == "--name") {
+      name = argv[++i];
+    } else {
+      std::fprintf(stderr, "zym-e2e-target: unknown argument %s\n", arg.c_str());
+      return 2;
+    }
+  }
+
+  std::setlocale(LC_ALL, "C.UTF-8");
+  XSetLocaleModifiers("@im=none");
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "zym-e2e-target: cannot open the display\n");
+    return 1;
+  }
+  if (heldKeys) return PrintHeldKeys(display);
+  if (closeWindow != 0) return CloseWindow(display, closeWindow);
+  if (out.empty()) {
+    std::fprintf(stderr, "zym-e2e-target: --out FILE is needed\n");
+    return 2;
+  }
+  std::FILE* text = std::fopen(out.c_str(), "wb");
+  std::FILE* log = events.empty() ? nullptr : std::fopen(events.c_str(), "w");
+  if (text == nullptr || (!events.empty() && log == nullptr)) {
+    std::fprintf(stderr, "zym-e2e-target: cannot write the output files\n");
+    return 1;
+  }
+
+  const int screen = DefaultScreen(display);
+  const Window window =
+      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 400, 120, 1,
+                          BlackPixel(display, screen), WhitePixel(display, screen));
+  XStoreName(display, window, name.c_str());
+  XSelectInput(display, window,
+               KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
+  Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(display, window, &deleteWindow, 1);
+
+  XIM im = XOpenIM(display, nullptr, nullptr, nullptr);
+  XIC ic = im != nullptr ? XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                                     XNClientWindow, window, XNFocusWindow, window, nullptr)
+                         : nullptr;
+  XMapWindow(display, window);
+
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (XFilterEvent(&event, None)) continue;
+    switch (event.type) {
+      case MapNotify:
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        break;
+      case FocusIn:
+        if (!ready.empty()) {
+          if (std::FILE* f = std::fopen(ready.c_str(), "w")) std::fclose(f);
+          ready.clear();
+        }
+        break;
+      case KeyPress: {
+        char buffer[64] = {};
+        KeySym sym = NoSymbol;
+        int length = 0;
+        if (ic != nullptr) {
+          Status status = 0;
+          length = Xutf8LookupString(ic, &event.xkey, buffer, sizeof buffer - 1, &sym, &status);
+          if (status != XLookupChars && status != XLookupBoth) length = 0;
+        } else {
+          length = XLookupString(&event.xkey, buffer, sizeof buffer - 1, &sym, nullptr);
+        }
+        if (log != nullptr) {
+          const char* symName = XKeysymToString(sym);
+          std::fprintf(log, "%lld %s\n", NowNs(), symName != nullptr ? symName : "NoSymbol");
+          std::fflush(log);
+        }
+        if (sym == XK_Return || sym == XK_KP_Enter) {
+          std::fputc('\n', text);
+        } else if (length > 0 && static_cast<unsigned char>(buffer[0]) >= 0x20 &&
+                   buffer[0] != 0x7F) {
+          std::fwrite(buffer, 1, static_cast<size_t>(length), text);
+        }
+        std::fflush(text);
+        break;
+      }
+      case ClientMessage:
+        if (static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) return 0;
+        break;
+      default:
+        break;
+    }
+  }
+}
