@@ -21,6 +21,7 @@ using SetEventNotificationFunction = FT_STATUS(FT_API*)(FT_HANDLE ftHandle, DWOR
 
 // Only the reader thread waits, so this state has one user.
 SetEventNotificationFunction setEventNotification = nullptr;
+decltype(DriverFunctions::FT_GetQueueStatus) getQueueStatus = nullptr;
 HANDLE receiveEvent = nullptr;
 FT_HANDLE armedHandle = nullptr;
 bool eventFailed = false;
@@ -52,12 +53,19 @@ void WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs) {
     WaitForSingleObject(receiveEvent, boundMs);
     return;
   }
-  // Windows' default timer would make a 1 ms sleep last up to 15.6 ms.
+  // Without the event: look at the queue every millisecond until the bound.
+  // Windows' default timer would make each of these sleeps last up to 15.6 ms.
   if (!fineTimer) {
     timeBeginPeriod(1);
     fineTimer = true;
   }
-  Sleep(boundMs);
+  const ULONGLONG end = GetTickCount64() + boundMs;
+  do {
+    Sleep(1);
+    DWORD waiting = 0;
+    // A failing query returns too: the reader's own query then reports it.
+    if (getQueueStatus(ftHandle, &waiting) != FT_OK || waiting > 0) return;
+  } while (GetTickCount64() < end);
 }
 
 template <typename Function>
@@ -92,6 +100,7 @@ DriverFunctions LoadFtd2xx() {
   const FARPROC notify = GetProcAddress(dll, "FT_SetEventNotification");
   setEventNotification =
       reinterpret_cast<SetEventNotificationFunction>(reinterpret_cast<void*>(notify));
+  getQueueStatus = functions.FT_GetQueueStatus;
   functions.WaitForReceive = WaitForReceive;
   return functions;
 }
