@@ -116,8 +116,21 @@ void FakeApplication::ShowErrorBox(const char* text) {
 }
 
 void FakeApplication::WakeMainThread() {
+  std::unique_lock lock(mutex_);
+  const int wake = ++wakes_;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return !holdWakes_ || releasedWakes_ >= wake; });
+}
+
+void FakeApplication::HoldWakes(bool hold) {
   std::lock_guard lock(mutex_);
-  ++wakes_;
+  holdWakes_ = hold;
+  changed_.notify_all();
+}
+
+void FakeApplication::ReleaseWakes(int n) {
+  std::lock_guard lock(mutex_);
+  if (n > releasedWakes_) releasedWakes_ = n;
   changed_.notify_all();
 }
 

@@ -90,6 +90,11 @@ class FakeApplication : public Application {
   void SetLoop(std::function<void()> loop);
   // Runs the pending synchronous calls, as the message loop does when woken.
   void RunPendingSyncCalls();
+  // While held, the n-th WakeMainThread does not return to its caller (the
+  // reader, right after queueing its call) until ReleaseWakes(n): a test can
+  // then run exactly one hand-off at a time. Not holding releases every wake.
+  void HoldWakes(bool hold);
+  void ReleaseWakes(int n);
   // Blocks until WakeMainThread has been called n times in all.
   void AwaitWakes(int n) const;
   int Wakes() const;
@@ -119,6 +124,8 @@ class FakeApplication : public Application {
   std::vector<ErrorBox> boxes_;
   std::optional<int> exitCode_;
   int wakes_ = 0;
+  bool holdWakes_ = false;
+  int releasedWakes_ = 0;
   std::function<void()> loop_;
 };
 

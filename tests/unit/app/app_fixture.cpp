@@ -1,0 +1,79 @@
+#include "app_fixture.h"
+
+#include <thread>
+
+using platform::fake::DriverFunction;
+
+AppTest::AppTest() {
+  ResetDeviceState();
+  D2XXUnit::DeviceHandle = platform::fake::ScriptedDriver::kHandle;
+  ZYM_USB::LineBuffer.Clear();
+  ZYM_USB::Form1 = nullptr;
+  platform::SetKeyboard(&keyboard);
+  app.HoldWakes(true);
+}
+
+AppTest::~AppTest() {
+  StopReader();
+  if (ZYM_USB::Form1 != nullptr) {
+    delete ZYM_USB::Form1->USBThread;
+    delete ZYM_USB::Form1;
+    ZYM_USB::Form1 = nullptr;
+  }
+  platform::SetKeyboard(nullptr);
+}
+
+void AppTest::CreateMainWindow() {
+  app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
+}
+
+void AppTest::CreateWindowOnly() {
+  app.CreateForm(ZYM_USB::Form1Description,
+                 [](platform::Form& window) { ZYM_USB::Form1 = new ZYM_USB::TForm1(window); });
+}
+
+std::string AppTest::ServeOneLine() {
+  app.AwaitWakes(served_ + 1);
+  // The reader waits inside its synchronous call: LineBuffer is the main thread's now.
+  std::string line(ZYM_USB::LineBuffer.View());
+  app.RunPendingSyncCalls();
+  ++served_;
+  // Only now may the reader go on and queue its next call.
+  app.ReleaseWakes(served_);
+  return line;
+}
+
+std::vector<std::string> AppTest::ServeUntilIdle() {
+  std::vector<std::string> lines;
+  for (;;) {
+    // Idle first: every hand-off of the bytes given comes before the idle wait.
+    const bool idle = driver.IdleWaits() > 0;
+    if (app.Wakes() > served_) {
+      lines.push_back(ServeOneLine());
+    } else if (idle) {
+      return lines;
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+void AppTest::StopReader() {
+  if (ZYM_USB::Form1 == nullptr || ZYM_USB::Form1->USBThread == nullptr) return;
+  ZYM_USB::TUSBThread& reader = Reader();
+  reader.Terminate();
+  driver.ReleaseWaits();
+  app.HoldWakes(false);
+  while (!reader.Finished()) {
+    app.RunPendingSyncCalls();
+    std::this_thread::yield();
+  }
+}
+
+std::vector<std::string> AppTest::ReaderCalls() const {
+  std::vector<std::string> texts;
+  for (const auto& call : driver.Calls()) {
+    if (call.thread != std::this_thread::get_id()) texts.push_back(call.Text());
+  }
+  return texts;
+}

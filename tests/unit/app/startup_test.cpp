@@ -1,0 +1,212 @@
+// The program's start-up: its calls and values in order, a failure at each
+// step, the purge, and the end of the process, from the main thread and from
+// the reader thread.
+#include <future>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/zymusb.h"
+#include "app_fixture.h"
+
+using platform::FT_STATUS;
+using platform::fake::DriverFunction;
+using platform::fake::ProcessEnded;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class StartupTest : public AppTest {
+ protected:
+  // Runs the program; returns the exit code it ended with.
+  int RunMain() {
+    try {
+      ZYMUSB::Main();
+    } catch (const ProcessEnded& ended) {
+      return ended.exitCode;
+    }
+    return -1;  // Main came back without ending the process
+  }
+};
+
+const Lines kSettingCalls = {"FT_OpenEx(\"ZYM / USB\", 2)", "FT_SetBaudRate(4800)",
+                             "FT_SetDataCharacteristics(8, 0, 0)", "FT_SetFlowControl(0, 17, 19)",
+                             "FT_Purge(1)"};
+
+TEST_F(StartupTest, OpensAndConfiguresTheCableThenRunsTheWindowAndEndsWithExitCode0) {
+  std::string titleAtOpen;
+  bool windowAtPurge = true;
+  driver.OnCall(DriverFunction::OpenEx, 1, [&] { titleAtOpen = app.Title(); });
+  driver.OnCall(DriverFunction::Purge, 1, [&] { windowAtPurge = app.FormCreated(); });
+  std::string captionInLoop, titleInLoop;
+  bool shownInLoop = false;
+  app.SetLoop([&] {
+    captionInLoop = app.Form1().Panel1().Caption();
+    titleInLoop = app.Title();
+    shownInLoop = app.Form1().Shown();
+  });
+
+  EXPECT_EQ(RunMain(), 0);
+
+  EXPECT_EQ(app.Events(), (Lines{"Initialize", "SetTitle ZYM --> USB", "CreateForm",
+                                 "SetIcon form icon", "Run", "EndProcess 0"}));
+  EXPECT_EQ(titleAtOpen, "ZYM --> USB");
+  EXPECT_FALSE(windowAtPurge);
+  const auto calls = driver.Calls();
+  ASSERT_GE(calls.size(), kSettingCalls.size());
+  for (std::size_t i = 0; i < kSettingCalls.size(); ++i) {
+    EXPECT_EQ(calls[i].Text(), kSettingCalls[i]);
+    EXPECT_EQ(calls[i].thread, std::this_thread::get_id());
+    EXPECT_EQ(calls[i].handle, driver.kHandle);
+  }
+  // Everything after the purge is the reader's, starting with a query.
+  for (std::size_t i = kSettingCalls.size(); i < calls.size(); ++i) {
+    EXPECT_NE(calls[i].thread, std::this_thread::get_id());
+  }
+  EXPECT_EQ(captionInLoop, "USB o.k.");
+  EXPECT_EQ(titleInLoop, "ZYM --> USB");
+  EXPECT_TRUE(shownInLoop);
+  EXPECT_STREQ(app.Form1().Description().caption, "ZYM");
+  EXPECT_TRUE(app.ErrorBoxes().empty());
+}
+
+struct StepFailure {
+  const char* name;
+  DriverFunction function;
+  FT_STATUS status;
+  std::size_t callsMade;
+  const char* text;
+};
+
+void PrintTo(const StepFailure& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<StepFailure> {};
+
+TEST_P(StartupFailureTest, ShowsTheBoxEndsWithExitCode1AndGoesNoFurther) {
+  const StepFailure& c = GetParam();
+  driver.FailCall(c.function, 1, c.status);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunMain(), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(c.text) + "\n");
+
+  EXPECT_EQ(driver.CallTexts(), Lines(kSettingCalls.begin(), kSettingCalls.begin() + c.callsMade));
+  const auto boxes = app.ErrorBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, c.text);
+  EXPECT_TRUE(boxes[0].onMainThread);
+  EXPECT_FALSE(app.FormCreated());
+  EXPECT_EQ(app.Events(), (Lines{"Initialize", "SetTitle ZYM --> USB",
+                                 std::string("ShowErrorBox ") + c.text, "EndProcess 1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StartupFailureTest,
+    ::testing::Values(StepFailure{"NoCable", DriverFunction::OpenEx, 2, 1,
+                                  "ZYM --> USB Kabel nicht angeschlossen - Device Not Found...."},
+                      StepFailure{"BaudRate", DriverFunction::SetBaudRate, 7, 2, ""},
+                      StepFailure{"DataCharacteristics", DriverFunction::SetDataCharacteristics, 1,
+                                  3, "FT_SetDataCharacteristics - Invalid Handle..."},
+                      StepFailure{"FlowControl", DriverFunction::SetFlowControl, 6, 4,
+                                  "FT_SetFlowControl - Invalid Parameter ..."},
+                      StepFailure{"Purge", DriverFunction::Purge, 4, 5,
+                                  " - IO Fehler - USB-Kabel entfernt? -"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, BytesQueuedBeforeThePurgeNeverReachTheReader) {
+  driver.Queue("9,99\r");
+  driver.AddChunk("1,2345\r");
+  Lines lines;
+  app.SetLoop([&] { lines = ServeUntilIdle(); });
+  EXPECT_EQ(RunMain(), 0);
+  EXPECT_EQ(lines, Lines{"1,2345"});
+  EXPECT_EQ(app.Form1().Panel1().Caption(), "1,23 m/s");
+  EXPECT_EQ(app.Title(), " 1,23 m/s");
+  EXPECT_EQ(keyboard.TypedText(), "1,23\n");
+}
+
+TEST_F(StartupTest, ClosingTheWindowEndsAtOnceWhileTheReaderWaitsForAHandOff) {
+  app.HoldWakes(false);
+  driver.AddChunk("1,23\r");
+  app.SetLoop([&] { app.AwaitWakes(1); });  // closed before the hand-off is served
+  EXPECT_EQ(RunMain(), 0);
+  EXPECT_FALSE(Reader().Finished());
+  EXPECT_EQ(app.Form1().Panel1().Caption(), "USB o.k.");
+  EXPECT_EQ(keyboard.TypedText(), "");
+}
+
+TEST_F(StartupTest, ClosingTheWindowEndsAtOnceWhileTheReaderIsInADriverCall) {
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  driver.AddChunk("1,23\r");
+  driver.OnCall(DriverFunction::Read, 1, [&entered, released] {
+    entered.set_value();
+    released.wait();
+  });
+  app.SetLoop([&] { entered.get_future().wait(); });
+  EXPECT_EQ(RunMain(), 0);
+  EXPECT_FALSE(Reader().Finished());
+  release.set_value();
+}
+
+struct ReaderFailure {
+  const char* name;
+  DriverFunction function;
+  int nth;
+  FT_STATUS status;
+  const char* text;
+};
+
+void PrintTo(const ReaderFailure& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReaderFailureTest : public StartupTest,
+                          public ::testing::WithParamInterface<ReaderFailure> {};
+
+TEST_P(ReaderFailureTest, ShowsTheBoxFromTheReaderAndEndsWithExitCode1) {
+  const ReaderFailure& c = GetParam();
+  driver.AddChunk("1,23\r");
+  driver.FailCall(c.function, c.nth, c.status);
+  app.SetLoop([&] {
+    // The window is up and the main thread in its loop when the reader fails.
+    while (!app.ExitCode()) {
+      app.RunPendingSyncCalls();
+      std::this_thread::yield();
+    }
+  });
+  ::testing::internal::CaptureStderr();
+  RunMain();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(c.text) + "\n");
+
+  EXPECT_EQ(app.ExitCode(), 1);
+  const auto boxes = app.ErrorBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, c.text);
+  EXPECT_FALSE(boxes[0].onMainThread);
+  // The box first, then the end; the reader made no call after the failing one.
+  const Lines events = app.Events();
+  const auto box = std::find(events.begin(), events.end(), "ShowErrorBox " + std::string(c.text));
+  ASSERT_NE(box, events.end());
+  ASSERT_NE(box + 1, events.end());
+  EXPECT_EQ(*(box + 1), "EndProcess 1");
+  while (!Reader().Finished()) std::this_thread::yield();
+  EXPECT_EQ(driver.Calls().back().function, c.function);
+  EXPECT_EQ(driver.Calls().back().status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ReaderFailureTest,
+    ::testing::Values(ReaderFailure{"CablePulledAtTheQuery", DriverFunction::GetQueueStatus, 1, 4,
+                                    " - IO Fehler - USB-Kabel entfernt? -"},
+                      ReaderFailure{"SecondQuery", DriverFunction::GetQueueStatus, 2, 1,
+                                    "FT_GetQueueStatus - Invalid Handle..."},
+                      ReaderFailure{"CablePulledAtTheRead", DriverFunction::Read, 1, 4,
+                                    " - IO Fehler - USB-Kabel entfernt? -"},
+                      ReaderFailure{"Read", DriverFunction::Read, 1, 5,
+                                    "FT_Read - Insufficient Resources..."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
