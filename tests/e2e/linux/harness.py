@@ -1,0 +1,280 @@
+"""What every end-to-end case needs: a private Xvfb with a keyboard layout,
+the target window that records what it is typed, the simulated instrument,
+the real zym-usb, and a way to wait for things without sleeping blindly."""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, predicate, timeout=10.0, interval=0.02):
+    """Polls predicate until it returns something true; returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Binaries:
+    def __init__(self, bin_dir, standin, sim):
+        self.zym = os.path.join(bin_dir, "zym-usb")
+        self.target = os.path.join(bin_dir, "zym-e2e-target")
+        self.sim = sim
+        self.standin = standin
+
+
+class Program:
+    """A started process with its output in files of the session."""
+
+    def __init__(self, session, name, args, env=None, stdin=None):
+        self.name = name
+        self.stdout_path = session.path(name + ".out")
+        self.stderr_path = session.path(name + ".err")
+        self.process = subprocess.Popen(
+            args, env=env or session.env, stdin=stdin,
+            stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
+        session.programs.append(self)
+
+    def stdout(self):
+        with open(self.stdout_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not end within %.1f s" % (self.name, timeout))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(2)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Session:
+    """One X server with everything a case starts on it."""
+
+    started = []  # every session of this run, for the logs and the clean-up
+
+    def __init__(self, binaries, name, layout="us"):
+        self.bins = binaries
+        self.name = name
+        self.dir = tempfile.mkdtemp(prefix="zym-e2e-%s-" % name)
+        self.programs = []
+        self.xvfb = None
+        Session.started.append(self)
+        self._start_xvfb()
+        self.setxkbmap(layout)
+
+    # -- files ---------------------------------------------------------
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    # -- the X server --------------------------------------------------
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        # -noreset: without it Xvfb forgets the layout when its last client leaves.
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+             "-screen", "0", "1024x768x24"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            stderr=open(self.path("xvfb.err"), "wb"))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 15
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or self.xvfb.poll() is not None:
+                raise Failure("Xvfb did not start")
+            ready, _, _ = select.select([read_end], [], [], left)
+            if ready:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise Failure("Xvfb did not say which display it took")
+                number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        runtime = self.path("runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("QT_", "XAUTHORITY", "ZYM_", "XMODIFIERS"))}
+        self.env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
+
+    def x(self, *args, check_rc=True):
+        """Runs an X client of the session and returns its standard output."""
+        result = subprocess.run(list(args), env=self.env, capture_output=True, timeout=20)
+        if check_rc and result.returncode != 0:
+            raise Failure("%s failed: %s" % (" ".join(args), result.stderr.decode(errors="replace")))
+        return result.stdout.decode("utf-8", "replace")
+
+    def setxkbmap(self, layout):
+        self.x("setxkbmap", "-layout", layout)
+
+    def stop_xvfb(self):
+        if self.xvfb is not None and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            self.xvfb.wait(5)
+
+    # -- windows -------------------------------------------------------
+    def windows(self, name):
+        out = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % name,
+                     check_rc=False)
+        return [int(w) for w in out.split()]
+
+    def window(self, name, timeout=10):
+        return wait_for("a window named %r" % name, lambda: self.windows(name), timeout)[0]
+
+    def xprop(self, window, prop):
+        return self.x("xprop", "-id", str(window), prop).strip()
+
+    def prop_text(self, window, prop):
+        """The text of a string property, or None when the window has none."""
+        out = self.xprop(window, prop)
+        if " = " not in out:
+            return None
+        value = out.split(" = ", 1)[1]
+        return value[1:-1] if value.startswith('"') else value
+
+    def geometry(self, window):
+        out = self.x("xwininfo", "-id", str(window))
+        values = {}
+        for line in out.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    values[key] = int(line.split(":")[1])
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
+                values["Width"], values["Height"])
+
+    def screenshot(self, path=None, region=None):
+        """The screen, or the region (x, y, width, height) of it, as
+        (width, height, rows of (r, g, b)); also saved to path if given."""
+        if path:
+            self.x("import", "-window", "root", path)
+        args = ["import", "-window", "root"]
+        if region:
+            args += ["-crop", "%dx%d+%d+%d" % (region[2], region[3], region[0], region[1]),
+                     "+repage"]
+        ppm = subprocess.run(args + ["-depth", "8", "ppm:-"], env=self.env, capture_output=True,
+                             timeout=20).stdout
+        return parse_ppm(ppm)
+
+    def press_ok(self, name="Fehler", timeout=10):
+        """Gives the box the focus and presses Enter on it, as a user would."""
+        box = self.window(name, timeout)
+        self.x("xdotool", "windowfocus", "--sync", str(box))
+        self.x("xdotool", "key", "Return")
+        return box
+
+    def held_keys(self):
+        out = self.x(self.bins.target, "--held-keys")
+        lines = dict(line.split(":", 1) for line in out.strip().splitlines())
+        return (lines["held"].split(), int(lines["mods"], 16), int(lines["locked"], 16))
+
+    # -- the programs --------------------------------------------------
+    def start_target(self):
+        self.typed_path = self.path("typed.txt")
+        self.events_path = self.path("events.txt")
+        ready = self.path("target.ready")
+        self.target = Program(self, "target", [self.bins.target, "--out", self.typed_path,
+                                               "--events", self.events_path, "--ready", ready])
+        wait_for("the target window to take the focus", lambda: os.path.exists(ready))
+        return self.target
+
+    def typed(self):
+        with open(self.typed_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def typed_lines(self):
+        text = self.typed()
+        return text.split("\n")[:-1]  # only lines that Enter has ended
+
+    def start_sim(self, *options, feed=False):
+        """Starts zym-sim; with feed, it plays what feed_sim later writes."""
+        args = [self.bins.sim] + list(options)
+        if feed:
+            args += ["--file", "-"]
+        self.sim = Program(self, "sim", args, stdin=subprocess.PIPE if feed else subprocess.DEVNULL)
+        first_line = wait_for("zym-sim to print its terminal",
+                              lambda: self.sim.stdout().endswith("\n") and self.sim.stdout(), 10)
+        self.slave = first_line.splitlines()[0].strip()
+        return self.slave
+
+    def feed_sim(self, data):
+        self.sim.process.stdin.write(data)
+        self.sim.process.stdin.close()
+
+    def start_zym(self, *args, env=None):
+        environment = dict(self.env)
+        environment.update(env or {})
+        self.zym = Program(self, "zym-usb", [self.bins.zym] + list(args), env=environment)
+        return self.zym
+
+    def close(self):
+        for program in reversed(self.programs):
+            program.stop()
+        self.stop_xvfb()
+
+    def remove_files(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def logs(self):
+        parts = ["=== files of %s in %s" % (self.name, self.dir)]
+        for program in self.programs:
+            parts.append("--- %s (rc %s)\n%s%s" % (program.name, program.process.poll(),
+                                                     program.stdout(), program.stderr()))
+        return "\n".join(parts)
+
+
+def parse_ppm(data):
+    """Width, height and rows of (r, g, b) of a binary PPM (P6, maxval 255)."""
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    check(fields[0] == b"P6" and fields[3] == b"255", "unexpected screenshot format")
+    width, height = int(fields[1]), int(fields[2])
+    rows = []
+    for y in range(height):
+        start = pos + y * width * 3
+        row = data[start:start + width * 3]
+        rows.append([tuple(row[i:i + 3]) for i in range(0, width * 3, 3)])
+    return width, height, rows
