@@ -12,6 +12,7 @@ namespace {
 
 std::FILE* received = nullptr;
 std::string readyPath;
+std::string shown;
 
 void MarkReady() {
   static bool done = false;
@@ -26,6 +27,19 @@ LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       const char c = static_cast<char>(wParam) == '\r' ? '\n' : static_cast<char>(wParam);
       std::fputc(c, received);
       std::fflush(received);
+      shown += c;
+      InvalidateRect(window, nullptr, TRUE);
+      return 0;
+    }
+    case WM_PAINT: {
+      // Shows what arrived, for a person looking at the screen.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      RECT r;
+      GetClientRect(window, &r);
+      InflateRect(&r, -4, -4);
+      DrawTextA(dc, shown.c_str(), static_cast<int>(shown.size()), &r, DT_LEFT);
+      EndPaint(window, &ps);
       return 0;
     }
     case WM_TIMER:
