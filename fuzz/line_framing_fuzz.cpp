@@ -1,0 +1,154 @@
+// Any byte stream from the cable, split into any reads, through the real
+// reader thread and hand-off: the scripted driver serves the reads, the fake
+// application serves the reader's synchronous calls on this thread, and the
+// recording keyboard takes the keys. What the keyboard received must be
+// exactly the accepted readings, each followed by one Enter, worked out here
+// from the line rules alone: lines end at a carriage return, line feeds are
+// dropped, a line keeps its first 128 characters; a reading has a comma as its
+// second character, its value is its first four characters, and a value with
+// a control character is no reading. Cable bytes never press Control or Alt
+// and never type a key that is no character.
+//
+// Input: the first byte gives how many split sizes follow (0 to 15), each the
+// size of one read less one; the rest is the stream, and what the sizes leave
+// is the last read.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/zym_usb.h"
+#include "device/d2xx_unit.h"
+#include "platform/fake/fake_application.h"
+#include "platform/fake/recording_keyboard.h"
+#include "platform/fake/scripted_driver.h"
+#include "platform/keyboard.h"
+#include "platform/keyboard_constants.h"
+
+namespace {
+
+constexpr std::size_t LineCapacity = 128;
+
+struct Expected {
+  std::string typed;  // as RecordingKeyboard::TypedText shows it
+  int enters = 0;
+  int invalidKeyBoxes = 0;  // bytes above 127: no key types them
+  std::string lastValue;
+};
+
+bool IsControlCharacter(unsigned char c) {
+  return c < 32 || c == 127;
+}
+
+void AcceptLine(const std::string& line, Expected& expected) {
+  if (line.size() < 2 || line[1] != ',') return;
+  const std::string value = line.substr(0, 4);
+  for (unsigned char c : value) {
+    if (IsControlCharacter(c)) return;
+  }
+  for (unsigned char c : value) {
+    if (c < 128) {
+      expected.typed += static_cast<char>(c);
+    } else {
+      ++expected.invalidKeyBoxes;
+    }
+  }
+  expected.typed += '\n';
+  ++expected.enters;
+  expected.lastValue = value;
+}
+
+Expected ExpectedFrom(std::string_view stream) {
+  Expected expected;
+  std::string line;
+  for (unsigned char c : stream) {
+    if (c == '\r') {
+      AcceptLine(line, expected);
+      line.clear();
+    } else if (c != '\n' && line.size() < LineCapacity) {
+      line += static_cast<char>(c);
+    }
+  }
+  return expected;
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& got, const std::string& wanted) {
+  std::fprintf(stderr, "%s\n  got:    \"%s\"\n  wanted: \"%s\"\n", what, got.c_str(),
+               wanted.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t splits = data[0] % 16;
+  if (size < 1 + splits) return 0;
+  const std::string_view stream(reinterpret_cast<const char*>(data + 1 + splits),
+                                size - 1 - splits);
+
+  platform::fake::FakeApplication app;
+  platform::fake::ScriptedDriver driver;
+  platform::fake::RecordingKeyboard keyboard;
+  platform::SetKeyboard(&keyboard);
+  D2XXUnit::DeviceHandle = platform::fake::ScriptedDriver::kHandle;
+  ZYM_USB::LineBuffer.Clear();
+  ZYM_USB::Form1 = nullptr;
+
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < splits && at < stream.size(); ++i) {
+    const std::size_t n = std::min<std::size_t>(data[1 + i] + 1u, stream.size() - at);
+    driver.AddChunk(stream.substr(at, n));
+    at += n;
+  }
+  if (at < stream.size()) driver.AddChunk(stream.substr(at));
+
+  app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
+  ZYM_USB::TUSBThread& reader = *ZYM_USB::Form1->USBThread;
+  // The reader waits idle only once it has framed and handed over every byte.
+  while (driver.IdleWaits() == 0) {
+    if (reader.Finished()) Fail("the reader ended", "", "");
+    app.RunPendingSyncCalls();
+    std::this_thread::yield();
+  }
+  if (reader.Finished()) Fail("the reader ended", "", "");
+  reader.Terminate();
+  driver.ReleaseWaits();
+  while (!reader.Finished()) {
+    app.RunPendingSyncCalls();
+    std::this_thread::yield();
+  }
+
+  const Expected expected = ExpectedFrom(stream);
+  const std::string typed = keyboard.TypedText();
+  if (typed != expected.typed) Fail("typed text differs", typed, expected.typed);
+
+  int enters = 0;
+  for (const platform::fake::KeyEvent& e : keyboard.Events()) {
+    if (e.vk == platform::VK_CONTROL || e.vk == platform::VK_MENU) {
+      Fail("Control or Alt pressed from cable data", typed, expected.typed);
+    }
+    if (e.vk == platform::VK_RETURN && (e.flags & platform::KEYEVENTF_KEYUP) == 0) ++enters;
+  }
+  if (enters != expected.enters) Fail("wrong number of Enters", typed, expected.typed);
+  if (!keyboard.KeysHeldDown().empty()) Fail("a key is left down", typed, expected.typed);
+  const int boxes = static_cast<int>(keyboard.Boxes().size());
+  if (boxes != expected.invalidKeyBoxes) {
+    Fail("wrong number of key boxes", std::to_string(boxes),
+         std::to_string(expected.invalidKeyBoxes));
+  }
+  const std::string caption = app.Form1().Panel1().Caption();
+  const std::string wantedCaption =
+      expected.enters > 0 ? expected.lastValue + " m/s" : std::string("USB o.k.");
+  if (caption != wantedCaption) Fail("panel caption differs", caption, wantedCaption);
+
+  delete ZYM_USB::Form1->USBThread;
+  delete ZYM_USB::Form1;
+  ZYM_USB::Form1 = nullptr;
+  platform::SetKeyboard(nullptr);
+  return 0;
+}

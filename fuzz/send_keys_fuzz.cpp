@@ -1,0 +1,101 @@
+// Any bytes as a key string, typed through the recording keyboard. The string
+// lies in a heap buffer of exactly its length and the NUL, so a read past the
+// terminator is caught by the address sanitizer. After every call, however it
+// ended, no modifier may be left down.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "keys/send_keys.h"
+#include "platform/fake/recording_keyboard.h"
+#include "platform/keyboard.h"
+#include "platform/keyboard_constants.h"
+
+namespace {
+
+bool IsModifier(platform::BYTE vk) {
+  return vk == platform::VK_SHIFT || vk == platform::VK_CONTROL || vk == platform::VK_MENU;
+}
+
+// Hands every call to the recording keyboard, except that after the first
+// few thousand key events only the modifiers' events are recorded: a repeat
+// count such as {a -1} presses a key 65535 times, and recording all of those
+// would slow the search a hundredfold while the modifiers alone decide
+// whether one is left down.
+class CappedKeyboard : public platform::KeyboardApi {
+ public:
+  static constexpr int RecordedKeys = 4096;
+
+  explicit CappedKeyboard(platform::fake::RecordingKeyboard& recorder) : recorder_(recorder) {}
+  void Reset() {
+    recorder_.Reset();
+    keys_ = 0;
+  }
+
+  void keybd_event(platform::BYTE vk, platform::BYTE scan, platform::DWORD flags,
+                   platform::ULONG_PTR extra) override {
+    if (IsModifier(vk) || ++keys_ <= RecordedKeys) recorder_.keybd_event(vk, scan, flags, extra);
+  }
+  platform::UINT MapVirtualKeyA(platform::UINT code, platform::UINT type) override {
+    return recorder_.MapVirtualKeyA(code, type);
+  }
+  platform::SHORT VkKeyScanA(char ch) override { return recorder_.VkKeyScanA(ch); }
+  platform::SHORT GetKeyState(int vk) override { return recorder_.GetKeyState(vk); }
+  platform::BOOL GetKeyboardState(platform::BYTE* state) override {
+    return recorder_.GetKeyboardState(state);
+  }
+  platform::BOOL SetKeyboardState(platform::BYTE* state) override {
+    return recorder_.SetKeyboardState(state);
+  }
+  platform::BOOL PeekMessageA(platform::MSG* msg, platform::HWND hwnd, platform::UINT min,
+                              platform::UINT max, platform::UINT remove) override {
+    // Nothing queues messages here: past the cap the queue is known to be empty.
+    if (keys_ > RecordedKeys) return 0;
+    return recorder_.PeekMessageA(msg, hwnd, min, max, remove);
+  }
+  platform::BOOL TranslateMessage(const platform::MSG* msg) override {
+    return recorder_.TranslateMessage(msg);
+  }
+  platform::LRESULT DispatchMessageA(const platform::MSG* msg) override {
+    return recorder_.DispatchMessageA(msg);
+  }
+  int MessageBoxA(platform::HWND hwnd, const char* text, const char* caption,
+                  platform::UINT type) override {
+    return recorder_.MessageBoxA(hwnd, text, caption, type);
+  }
+
+ private:
+  platform::fake::RecordingKeyboard& recorder_;
+  int keys_ = 0;
+};
+
+platform::fake::RecordingKeyboard recorder;
+CappedKeyboard keyboard(recorder);
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  platform::SetKeyboard(&keyboard);
+  keyboard.Reset();
+
+  const std::unique_ptr<char[]> keys(new char[size + 1]);
+  if (size > 0) std::memcpy(keys.get(), data, size);
+  keys[size] = '\0';
+
+  try {
+    SendKey32::SendKeys(keys.get(), true);
+  } catch (const SendKey32::CountConversionError&) {
+    // A count that is no integer ends the call with this, and only with this.
+  }
+
+  for (platform::BYTE vk : recorder.KeysHeldDown()) {
+    if (IsModifier(vk)) {
+      std::fprintf(stderr, "modifier 0x%02X left down\n", vk);
+      std::abort();
+    }
+  }
+  return 0;
+}
