@@ -67,8 +67,7 @@ std::string GroupOf(const std::string& path) {
   return "dialout";
 }
 
-FT_STATUS InUse(const std::string& path) {
-  const std::string holders = PortHolders(path);
+FT_STATUS InUse(const std::string& path, const std::string& holders) {
   if (holders.empty())
     SetFailureDetail("%s is in use by another program: close it and start again", path.c_str());
   else
@@ -95,7 +94,7 @@ FT_STATUS OpenFailed(int error, const std::string& path) {
     }
     case EBUSY:
     case EWOULDBLOCK:
-      return InUse(path);
+      return InUse(path, PortHolders(path));
     default:
       SetFailureDetail("cannot open %s: %s", path.c_str(), std::strerror(error));
       return FT_DEVICE_NOT_OPENED;
@@ -132,8 +131,15 @@ FT_STATUS OpenPath(const std::string& path, FT_HANDLE* handle) {
     close(fd);
     return OpenFailed(error, path);
   }
+  // TIOCEXCL keeps out who comes later; a program that had the port open
+  // before would still take its share of every reading.
+  if (const std::string holders = PortHolders(path); !holders.empty()) {
+    close(fd);
+    return InUse(path, holders);
+  }
   if (ioctl(fd, TIOCEXCL) != 0 || !MakeRawPort(fd)) {
     const int error = errno;
+    ioctl(fd, TIOCNXCL);  // the flag would outlive this descriptor
     close(fd);
     return OpenFailed(error, path);
   }
@@ -295,6 +301,7 @@ void SetTtyRoots(const TtyRoots& newRoots) {
 
 void CloseTty(FT_HANDLE handle) {
   if (Port* port = PortOf(handle)) {
+    ioctl(port->fd, TIOCNXCL);
     close(port->fd);
     port->fd = -1;
   }

@@ -173,25 +173,35 @@ std::string InChild(Body body) {
 }
 
 TEST_F(TtyDriverTest, PortHeldByAnotherProgramNamesIt) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    const char ok = Open() == FT_OK ? 'y' : 'n';
-    if (write(ready[1], &ok, 1) < 0) _exit(2);
-    pause();
-    _exit(0);
+  // A program that simply has the port open and would take its share of
+  // every reading, or another zym-usb (locked and exclusive). In this order: a
+  // pseudo-terminal stays exclusive after its holder has gone.
+  for (const bool plainOpen : {true, false}) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+      const bool held =
+          plainOpen ? open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY) >= 0 : Open() == FT_OK;
+      const char ok = held ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) < 0) _exit(2);
+      pause();
+      _exit(0);
+    }
+    char ok = 0;
+    const bool held = read(ready[0], &ok, 1) == 1 && ok == 'y';
+    const FT_STATUS status = held ? Open() : FT_OK;
+    const std::string detail = Detail();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_TRUE(held) << plainOpen << " " << detail;
+    EXPECT_EQ(status, FT_DEVICE_NOT_OPENED) << plainOpen;
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_NE(detail.find("in use by another program ("), std::string::npos) << detail;
+    EXPECT_NE(detail.find("pid " + std::to_string(holder)), std::string::npos) << detail;
   }
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
-  EXPECT_EQ(Open(), FT_DEVICE_NOT_OPENED);
-  EXPECT_NE(Detail().find("in use by another program ("), std::string::npos) << Detail();
-  EXPECT_NE(Detail().find("pid " + std::to_string(holder)), std::string::npos) << Detail();
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
 }
 
 TEST_F(TtyDriverTest, PermissionDeniedTellsHowToGetAccess) {
