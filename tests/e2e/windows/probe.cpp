@@ -154,6 +154,8 @@ int Windows() {
   std::printf("form_owner_is_app=%d\n", GetWindow(form, GW_OWNER) == app ? 1 : 0);
   std::printf("form_overlapped_window=%d\n",
               (style & WS_OVERLAPPEDWINDOW) == WS_OVERLAPPEDWINDOW ? 1 : 0);
+  std::printf("pixels_per_inch=%d\n", ppi);
+  std::printf("form_size=%dx%d\n", formW, formH);
   std::printf("form_size_designed=%d\n",
               formW == MulDiv(160, ppi, 120) && formH == MulDiv(80, ppi, 120) ? 1 : 0);
   std::printf("form_centred=%d\n", std::abs(formRect.left + formW / 2 - screenW / 2) <= 1 &&
@@ -325,7 +327,9 @@ void Poll(BoxCase& c) {
   const DWORD pid = c.process.dwProcessId;
   if (FindTopLevel(kFormClass, pid) != nullptr) c.formSeen = true;
   if (WaitForSingleObject(c.process.hProcess, 0) == WAIT_OBJECT_0) {
-    c.outcome = "ended without a box";
+    DWORD exitCode = 0;
+    GetExitCodeProcess(c.process.hProcess, &exitCode);
+    c.outcome = "ended without a box, exit=" + std::to_string(exitCode);
     c.done = true;
     return;
   }
@@ -336,7 +340,8 @@ void Poll(BoxCase& c) {
     return;
   }
   HWND box = FindTopLevel("#32770", pid, "Fehler");
-  if (box == nullptr) return;
+  // Read it once it is complete: shown, with its button.
+  if (box == nullptr || !IsWindowVisible(box) || GetDlgItem(box, IDOK) == nullptr) return;
   char text[512] = "";
   GetDlgItemTextA(box, kMessageBoxText, text, sizeof text);
   c.text = text;
