@@ -3,8 +3,10 @@
 // receives to a file (Enter as a newline), flushed key by key.
 //
 //   zym-e2e-target --out FILE [--events FILE] [--ready FILE] [--name NAME]
+//                  [--geometry WxH+X+Y]
 //       --events: one line per key press, "<CLOCK_MONOTONIC ns> <keysym name>"
 //       --ready:  created once the window has the focus
+//       The window also shows the last lines it received.
 //   zym-e2e-target --held-keys
 //       prints the keys held down on the server and the modifier state, then ends
 //   zym-e2e-target --close WINDOW
@@ -19,9 +21,34 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <string>
 
 namespace {
+
+// The last lines received, drawn in the window so that a screenshot shows them.
+class Transcript {
+ public:
+  void Add(const char* text, int length) {
+    lines_.back().append(text, static_cast<size_t>(length));
+  }
+  void NewLine() {
+    lines_.emplace_back();
+    while (lines_.size() > 6) lines_.pop_front();
+  }
+  void Draw(Display* display, Window window, GC gc) const {
+    XClearWindow(display, window);
+    int y = 18;
+    for (const std::string& line : lines_) {
+      XDrawString(display, window, gc, 8, y, line.data(), static_cast<int>(line.size()));
+      y += 16;
+    }
+    XFlush(display);
+  }
+
+ private:
+  std::deque<std::string> lines_{std::string()};
+};
 
 long long NowNs() {
   timespec now{};
@@ -62,6 +89,7 @@ int CloseWindow(Display* display, Window window) {
 
 int main(int argc, char** argv) {
   std::string out, events, ready, name = "zym-e2e-target";
+  int width = 400, height = 120, left = 0, top = 0;
   bool heldKeys = false;
   Window closeWindow = 0;
   for (int i = 1; i < argc; ++i) {
@@ -76,6 +104,11 @@ int main(int argc, char** argv) {
       events = argv[++i];
     } else if (i + 1 < argc && arg == "--ready") {
       ready = argv[++i];
+    } else if (i + 1 < argc && arg == "--geometry") {
+      if (std::sscanf(argv[++i], "%dx%d+%d+%d", &width, &height, &left, &top) != 4) {
+        std::fprintf(stderr, "zym-e2e-target: --geometry WxH+X+Y\n");
+        return 2;
+      }
     } else if (i + 1 < argc && arg == "--name") {
       name = argv[++i];
     } else {
@@ -105,12 +138,23 @@ int main(int argc, char** argv) {
   }
 
   const int screen = DefaultScreen(display);
-  const Window window =
-      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 400, 120, 1,
-                          BlackPixel(display, screen), WhitePixel(display, screen));
+  const Window window = XCreateSimpleWindow(
+      display, RootWindow(display, screen), left, top, static_cast<unsigned>(width),
+      static_cast<unsigned>(height), 1, BlackPixel(display, screen), WhitePixel(display, screen));
   XStoreName(display, window, name.c_str());
-  XSelectInput(display, window,
-               KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = left;
+  hints.y = top;
+  hints.width = width;
+  hints.height = height;
+  XSetWMNormalHints(display, window, &hints);
+  XSelectInput(
+      display, window,
+      KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask | ExposureMask);
+  GC gc = XCreateGC(display, window, 0, nullptr);
+  XSetForeground(display, gc, BlackPixel(display, screen));
+  Transcript transcript;
   Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(display, window, &deleteWindow, 1);
 
@@ -152,13 +196,19 @@ int main(int argc, char** argv) {
         }
         if (sym == XK_Return || sym == XK_KP_Enter) {
           std::fputc('\n', text);
+          transcript.NewLine();
         } else if (length > 0 && static_cast<unsigned char>(buffer[0]) >= 0x20 &&
                    buffer[0] != 0x7F) {
           std::fwrite(buffer, 1, static_cast<size_t>(length), text);
+          transcript.Add(buffer, length);
         }
         std::fflush(text);
+        transcript.Draw(display, window, gc);
         break;
       }
+      case Expose:
+        if (event.xexpose.count == 0) transcript.Draw(display, window, gc);
+        break;
       case ClientMessage:
         if (static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) return 0;
         break;

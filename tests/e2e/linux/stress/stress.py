@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""Stress of the real zym-usb under Xvfb: a long stream of line noise mixed
+with readings, cable pulls at random moments, and window closes while readings
+are typed. The counts are options, so the same cases run short in CTest and
+long in scripts/stress-long.
+
+    stress.py CASE --bin-dir DIR --sim ZYM_SIM [--count N] [--seed S]
+    stress.py --list
+"""
+
+import argparse
+import os
+import random
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+from harness import Binaries, Failure, Session, check, wait_for  # noqa: E402
+from cases import IO_ERROR, no_keys_held, reported  # noqa: E402
+
+LINE_CAPACITY = 128
+
+
+# -- what the program must make of a byte stream ------------------------------
+
+def expected_typing(stream):
+    """The text the target must receive and the number of "Invalid KeyName"
+    boxes on the way, from the line rules: lines end at a carriage return,
+    line feeds are dropped, a line keeps its first 128 characters; a reading
+    has a comma as its second character, its value is its first four
+    characters, and a value with a control character is no reading. Of a
+    value, the printable ASCII characters are typed; a byte above 127 has no
+    key on the us layout and is reported in a box instead."""
+    typed = []
+    boxes = 0
+    line = bytearray()
+    for byte in stream:
+        if byte == 13:
+            if len(line) >= 2 and line[1] == ord(","):
+                value = line[:4]
+                if all(32 <= c != 127 for c in value):
+                    typed.append("".join(chr(c) for c in value if c < 128) + "\n")
+                    boxes += sum(1 for c in value if c >= 128)
+            line = bytearray()
+        elif byte != 10 and len(line) < LINE_CAPACITY:
+            line.append(byte)
+    return "".join(typed), boxes
+
+
+def noisy_stream(rng, count):
+    """count lines, about half of them readings in the instrument's shapes and
+    half random bytes of any value (carriage returns and line feeds among
+    them, which cut and join lines of their own)."""
+    out = bytearray()
+    for _ in range(count):
+        if rng.random() < 0.5:
+            value = "%d,%s" % (rng.randrange(10), "".join(
+                str(rng.randrange(10)) for _ in range(rng.choice((0, 1, 2, 2, 2, 4)))))
+            raw = value.encode()
+            if rng.random() < 0.1:
+                cut = rng.randrange(len(raw) + 1)
+                raw = raw[:cut] + b"\n" + raw[cut:]
+            out += raw + rng.choice((b"\r\n", b"\r\n", b"\r", b"\n\r"))
+        else:
+            out += bytes(rng.randrange(256) for _ in range(rng.randrange(161))) + b"\r\n"
+    return bytes(out)
+
+
+def first_difference(got, wanted):
+    for i, (g, w) in enumerate(zip(got, wanted)):
+        if g != w:
+            return i
+    return min(len(got), len(wanted))
+
+
+# -- the cases ---------------------------------------------------------------
+
+def close_key_box(s):
+    """Closes a "SendKeys" box with Space on its button. Not with Return: the
+    program types the rest of the string as soon as the box is gone, and its
+    Enter would find the Return key still held by this press and be lost."""
+    box = s.window("SendKeys")
+    s.x("xdotool", "windowfocus", "--sync", str(box))
+    s.x("xdotool", "key", "space")
+    # The next box may follow at once (a value with two such bytes): wait for this one.
+    wait_for("the box to close", lambda: box not in s.windows("SendKeys"), 10)
+
+
+def case_noise(bins, count, seed):
+    """count lines of noise and readings: the target receives exactly the
+    accepted readings, each followed by Enter, in order, and nothing else."""
+    rng = random.Random(seed)
+    stream = noisy_stream(rng, count)
+    wanted, wanted_boxes = expected_typing(stream)
+    print("noise: %d lines, %d bytes, %d readings to type, %d key boxes" %
+          (count, len(stream), wanted.count("\n"), wanted_boxes))
+    s = Session(bins, "noise")
+    try:
+        s.start_sim("--hold", "--no-pacing", feed=True)
+        s.start_zym("--device", s.slave)
+        s.window("ZYM")
+        s.start_target()
+        target = s.window("zym-e2e-target")
+        # After a box is closed the focus falls back to the root window, and
+        # the keys go to the window under the pointer: the target.
+        x, y, w, h = s.geometry(target)
+        s.x("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
+        s.feed_sim(stream)
+
+        boxes = 0
+        last = [0, time.monotonic()]
+
+        def done():
+            nonlocal boxes
+            check(s.zym.running(), "zym-usb ended early:\n" + s.zym.stderr())
+            if s.windows("SendKeys"):
+                close_key_box(s)
+                boxes += 1
+            n = len(s.typed())
+            if n != last[0]:
+                last[:] = [n, time.monotonic()]
+            elif time.monotonic() - last[1] > 20:
+                raise Failure("typing stalled after %d of %d characters" % (n, len(wanted)))
+            return n >= len(wanted)
+
+        wait_for("all readings typed", done, timeout=3600, interval=0.05)
+        time.sleep(0.5)  # nothing more may come
+        got = s.typed()
+        if got != wanted:
+            i = first_difference(got, wanted)
+            raise Failure("typed text differs at character %d of %d (%d received):\n"
+                          "  got    %r\n  wanted %r" %
+                          (i, len(wanted), len(got), got[max(0, i - 40):i + 40],
+                           wanted[max(0, i - 40):i + 40]))
+        check(boxes == wanted_boxes, "%d key boxes, expected %d" % (boxes, wanted_boxes))
+        no_keys_held(s)
+        print("noise: %d characters typed exactly" % len(got))
+    finally:
+        s.close()
+
+
+def focus(s, window):
+    s.x("xdotool", "windowfocus", "--sync", str(window))
+
+
+def well_formed(s, since):
+    text = s.typed()[since:]
+    check(text == "" or text.endswith("\n"), "a reading was cut short: %r" % text[-20:])
+    for line in text.split("\n")[:-1]:
+        check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
+    return text.count("\n")
+
+
+def case_pulls(bins, count, seed):
+    """count cable pulls at random moments, in the middle of a line too: each
+    time the I/O box's text on standard error, and exit code 1 once the box is
+    closed, without a hang."""
+    rng = random.Random(seed)
+    s = Session(bins, "pulls")
+    try:
+        s.start_target()
+        target = s.window("zym-e2e-target")
+        typed = 0
+        for round_ in range(count):
+            since = len(s.typed())
+            # Paced at 4800 baud: a reading takes 12.5 ms on the line, so a
+            # pull lands inside a line more often than not.
+            s.start_sim("--rate", "0")
+            s.start_zym("--device", s.slave)
+            s.window("ZYM")
+            focus(s, target)
+            time.sleep(rng.uniform(0.05, 1.5))
+            s.sim.process.terminate()
+            s.sim.wait(5)
+            wait_for("the error box (pull %d)" % (round_ + 1), lambda: s.windows("Fehler"), 10)
+            check(reported(s.zym, IO_ERROR), "pull %d: stderr %r" % (round_ + 1, s.zym.stderr()))
+            check(s.zym.running(), "pull %d: ended before the box was closed" % (round_ + 1))
+            s.press_ok()
+            rc = s.zym.wait(5)
+            check(rc == 1, "pull %d: exit code %s" % (round_ + 1, rc))
+            typed += well_formed(s, since)
+            no_keys_held(s)
+        print("pulls: %d, each reported and ended with 1; %d readings typed" % (count, typed))
+    finally:
+        s.close()
+
+
+def case_closes(bins, count, seed):
+    """count window closes while readings are typed: each time exit code 0
+    within one second, and no modifier left down on the X server."""
+    rng = random.Random(seed)
+    s = Session(bins, "closes")
+    try:
+        s.start_target()
+        target = s.window("zym-e2e-target")
+        slowest = 0.0
+        for round_ in range(count):
+            since = len(s.typed())
+            s.start_sim("--rate", "0", "--no-pacing")
+            s.start_zym("--device", s.slave)
+            win = s.window("ZYM")
+            focus(s, target)
+            lines = rng.randint(1, 40)
+            wait_for("readings to arrive", lambda: s.typed()[since:].count("\n") >= lines, 15)
+            time.sleep(rng.uniform(0, 0.05))
+            start = time.monotonic()
+            s.x(bins.target, "--close", str(win))
+            rc = s.zym.wait(5)
+            elapsed = time.monotonic() - start
+            slowest = max(slowest, elapsed)
+            check(rc == 0, "close %d: exit code %s: %s" % (round_ + 1, rc, s.zym.stderr()))
+            check(elapsed < 1.0, "close %d: took %.2f s to end" % (round_ + 1, elapsed))
+            held, mods, _ = s.held_keys()
+            check(not held and mods == 0,
+                  "close %d: keys left down: %s, modifiers 0x%02x" % (round_ + 1, held, mods))
+            well_formed(s, since)
+            s.sim.stop()
+        print("closes: %d, each exit 0; slowest end %.3f s" % (count, slowest))
+    finally:
+        s.close()
+
+
+CASES = {"noise": (case_noise, 10000), "pulls": (case_pulls, 10), "closes": (case_closes, 10)}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", nargs="?")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--bin-dir")
+    parser.add_argument("--sim")
+    parser.add_argument("--count", type=int)
+    parser.add_argument("--seed", type=int)
+    parser.add_argument("--keep", action="store_true", help="keep the files of a passed run")
+    args = parser.parse_args()
+    if args.list or not args.case:
+        print("\n".join(sorted(CASES)))
+        return 0
+    bins = Binaries(args.bin_dir, None, args.sim)
+    run, default_count = CASES[args.case]
+    seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 31)
+    print("%s: seed %d (run again with --seed %d)" % (args.case, seed, seed))
+    start = time.monotonic()
+    try:
+        run(bins, args.count or default_count, seed)
+    except Exception as error:
+        for session in Session.started:
+            session.close()
+            print(session.logs())
+        if isinstance(error, Failure):
+            print("FAILED: %s" % error)
+        else:
+            traceback.print_exc()
+        return 1
+    for session in Session.started:
+        session.close()
+        if not args.keep:
+            session.remove_files()
+    print("passed in %.1f s" % (time.monotonic() - start))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
