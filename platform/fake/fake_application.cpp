@@ -100,10 +100,12 @@ void FakeApplication::Run() {
 
 void FakeApplication::EndProcess(int exitCode) {
   {
+    // One step, so that whoever sees the exit code also sees the event.
     std::lock_guard lock(mutex_);
     if (!exitCode_) exitCode_ = exitCode;
+    events_.push_back("EndProcess " + std::to_string(exitCode));
+    changed_.notify_all();
   }
-  Record("EndProcess " + std::to_string(exitCode));
   throw ProcessEnded{exitCode};
 }
 

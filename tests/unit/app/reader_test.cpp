@@ -1,5 +1,6 @@
 // The reader thread: its polling cycle, the framing of bytes into lines across
 // reads, the 32768-byte bound, the stop request, and an error in the hand-off.
+#include <future>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -120,8 +121,12 @@ TEST_F(AppTest, MoreThanTheBufferHoldsIsReadInTwoCyclesAndFramedAcrossThem) {
 TEST_F(AppTest, AStopRequestDuringAReadTakesEffectOnceTheWholeReadIsFramed) {
   driver.AddChunk("1,23\r4,56\r7,");
   driver.AddChunk("8,90\r");
-  driver.OnCall(DriverFunction::Read, 1, [this] { Reader().Terminate(); });
+  // USBThread is set only once the reader runs: hand the hook the object.
+  std::promise<ZYM_USB::TUSBThread*> reader;
+  driver.OnCall(DriverFunction::Read, 1,
+                [future = reader.get_future().share()] { future.get()->Terminate(); });
   CreateMainWindow();
+  reader.set_value(&Reader());
   EXPECT_EQ(ServeOneLine(), "1,23");
   EXPECT_EQ(ServeOneLine(), "4,56");
   while (!Reader().Finished()) std::this_thread::yield();

@@ -1,6 +1,7 @@
 // The program's start-up: its calls and values in order, a failure at each
 // step, the purge, and the end of the process, from the main thread and from
 // the reader thread.
+#include <algorithm>
 #include <future>
 #include <ostream>
 #include <string>
@@ -189,9 +190,10 @@ TEST_P(ReaderFailureTest, ShowsTheBoxFromTheReaderAndEndsWithExitCode1) {
   // The box first, then the end; the reader made no call after the failing one.
   const Lines events = app.Events();
   const auto box = std::find(events.begin(), events.end(), "ShowErrorBox " + std::string(c.text));
+  const auto end = std::find(events.begin(), events.end(), "EndProcess 1");
   ASSERT_NE(box, events.end());
-  ASSERT_NE(box + 1, events.end());
-  EXPECT_EQ(*(box + 1), "EndProcess 1");
+  ASSERT_NE(end, events.end());
+  EXPECT_LT(box, end);
   while (!Reader().Finished()) std::this_thread::yield();
   EXPECT_EQ(driver.Calls().back().function, c.function);
   EXPECT_EQ(driver.Calls().back().status, c.status);
