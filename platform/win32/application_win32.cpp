@@ -122,6 +122,19 @@ bool Win32Application::Handle(unsigned message, WPARAM wParam, LPARAM lParam, LR
         result = 0;
         return true;
       }
+      // The form goes with the task-bar button, hidden by hand: not every
+      // window manager hides owned windows with their owner.
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && form != nullptr && IsWindowVisible(form)) {
+        formHiddenWhileMinimized_ = true;
+        ShowWindow(form, SW_HIDE);
+      }
+      return false;
+    case WM_SIZE:
+      if (wParam == SIZE_RESTORED && formHiddenWhileMinimized_ && form != nullptr) {
+        formHiddenWhileMinimized_ = false;
+        ShowWindow(form, SW_SHOW);
+        PostMessageA(static_cast<::HWND>(window_), kActivateForm, 0, 0);
+      }
       return false;
     case WM_CLOSE:
       if (form != nullptr) PostMessageA(form, WM_CLOSE, 0, 0);

@@ -29,6 +29,7 @@ class Win32Application final : public Application {
   HWND window_ = nullptr;
   Win32Icon icon_;
   std::unique_ptr<Win32Form> mainForm_;
+  bool formHiddenWhileMinimized_ = false;
 };
 
 }  // namespace platform::win32

@@ -143,9 +143,9 @@ bool Win32Form::Handle(unsigned message, WPARAM wParam, LPARAM lParam, LRESULT& 
       return true;
     case WM_SYSCOMMAND:
       // Minimising the main form minimises the application window, which owns
-      // the task-bar button; Windows hides the owned form with it.
+      // the task-bar button; the application window hides the form meanwhile.
       if ((wParam & 0xFFF0) == SC_MINIMIZE) {
-        ShowWindow(static_cast<::HWND>(owner_), SW_MINIMIZE);
+        SendMessageA(static_cast<::HWND>(owner_), WM_SYSCOMMAND, SC_MINIMIZE, 0);
         result = 0;
         return true;
       }

@@ -6,6 +6,7 @@
 //   zym-probe wait-form SECONDS      until the main form is visible (exit 1: never)
 //   zym-probe windows                texts and properties of the program's windows
 //   zym-probe maximize               maximises the form, prints its size, restores it
+//   zym-probe minimize-restore       minimises the form, restores it from the task bar
 //   zym-probe close                  closes the main form, as its close button does
 //   zym-probe version EXE            the version resource
 //   zym-probe icon EXE               the icon resource
@@ -189,6 +190,27 @@ int Maximize() {
   return 0;
 }
 
+// Minimises the form with its own button, then restores the program from the
+// task-bar button, as a user would.
+int MinimizeRestore() {
+  HWND app = FindTopLevel(kApplicationClass, 0);
+  HWND form = FindTopLevel(kFormClass, 0);
+  if (app == nullptr || form == nullptr) return 1;
+  auto until = [](auto condition) {
+    for (DWORD end = GetTickCount() + 5000; GetTickCount() < end; Sleep(20)) {
+      if (condition()) return true;
+    }
+    return false;
+  };
+  PostMessageA(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  std::printf("minimized_to_task_bar=%d\n",
+              until([&] { return IsIconic(app) && !IsWindowVisible(form); }) ? 1 : 0);
+  PostMessageA(app, WM_SYSCOMMAND, SC_RESTORE, 0);
+  std::printf("restored_from_task_bar=%d\n",
+              until([&] { return !IsIconic(app) && IsWindowVisible(form); }) ? 1 : 0);
+  return 0;
+}
+
 int Close() {
   HWND form = FindTopLevel(kFormClass, 0);
   if (form == nullptr) return 1;
@@ -313,12 +335,17 @@ std::vector<char> EnvironmentBlock(const std::vector<std::string>& extra) {
 }
 
 bool Start(BoxCase& c) {
+  // The program's standard error is the probe's: its error lines are read there.
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   std::vector<char> environment = EnvironmentBlock(c.environment);
   std::string command = "\"" + c.exe + "\"";
   c.started = GetTickCount();
-  return CreateProcessA(c.exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+  return CreateProcessA(c.exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
                         environment.data(), nullptr, &startup, &c.process) != 0;
 }
 
@@ -421,6 +448,7 @@ int main(int argc, char** argv) {
   if (command == "wait-form" && argc == 3) return WaitForm(std::atof(argv[2]));
   if (command == "windows") return Windows();
   if (command == "maximize") return Maximize();
+  if (command == "minimize-restore") return MinimizeRestore();
   if (command == "close") return Close();
   if (command == "version" && argc == 3) return Version(argv[2]);
   if (command == "icon" && argc == 3) return IconOf(argv[2]);
