@@ -5,7 +5,7 @@
 namespace ZYM_USB {
 namespace {
 
-platform::FormDescription Describe() {
+constexpr platform::FormDescription Describe() {
   using namespace platform;
   FormDescription form;
   form.designPixelsPerInch = 120;
@@ -48,6 +48,6 @@ platform::FormDescription Describe() {
 
 }  // namespace
 
-const platform::FormDescription Form1Description = Describe();
+constinit const platform::FormDescription Form1Description = Describe();
 
 }  // namespace ZYM_USB
