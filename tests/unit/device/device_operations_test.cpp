@@ -62,7 +62,9 @@ struct DescriptionCase {
   std::size_t kept;
 };
 
-void PrintTo(const DescriptionCase& c, std::ostream* os) { *os << c.length << " characters"; }
+void PrintTo(const DescriptionCase& c, std::ostream* os) {
+  *os << c.length << " characters";
+}
 
 class StoreDescriptionTest : public DeviceTest,
                              public ::testing::WithParamInterface<DescriptionCase> {};

@@ -17,7 +17,9 @@ struct TextCase {
   const char* text;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << "status " << c.status; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << "status " << c.status;
+}
 
 class DriverErrorTextTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -49,7 +51,9 @@ struct FailureCase {
   const char* text;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OperationFailureTest : public DeviceTest,
                              public ::testing::WithParamInterface<FailureCase> {};
