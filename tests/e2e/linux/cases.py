@@ -6,6 +6,7 @@
 
 import argparse
 import os
+import subprocess
 import sys
 import time
 import traceback
@@ -328,6 +329,66 @@ def case_x_server_gone(bins):
         check("connection to the X server" in s.zym.stderr(), "stderr: " + s.zym.stderr())
     finally:
         s.close()
+
+
+# -- the keyboard alone ------------------------------------------------------
+
+# Written in their brace form; a bare "}" types itself through the layout.
+SYNTAX = set("+^%~(){")
+
+
+def keyboard_case(bins, layout, locks, locked):
+    """Every character the layout can type arrives as itself, at whatever
+    shift level and AltGr it needs; the named keys of the navigation block are
+    not the keypad's; Caps Lock and Num Lock change nothing and stay as set."""
+    s = Session(bins, "keyboard-" + layout, layout)
+    try:
+        for lock in locks:
+            s.x("xdotool", "key", lock)
+        s.start_target()
+        scan = {}
+        words = s.x(bins.typist, "--scan").split()
+        for byte, result in zip(words[0::2], words[1::2]):
+            scan[int(byte, 16)] = int(result, 16)
+        typeable = [b for b, r in scan.items() if r != 0xFFFF and b != 0x7F]
+        check(all(scan[ord(c)] != 0xFFFF for c in "0123456789,abcxyzABCXYZ"),
+              "%s cannot type digits or letters: %s" % (layout, scan))
+        # "{" goes as the fixed key 0xDB with Shift, which types it only on a US layout.
+        chars = [b for b in typeable if not (b == ord("{") and layout != "us")]
+        keys = b"".join(b"{%c}" % b if chr(b) in SYNTAX else bytes([b]) for b in chars) + b"~"
+        expected = bytes(chars).decode("cp1252")
+        nav = b"{HOME}{END}{LEFT}{RIGHT}{UP}{DOWN}{PGUP}{PGDN}{INS}"
+        result = subprocess.run([bins.typist, keys, nav], env=s.env, capture_output=True,
+                                timeout=60)
+        check(result.returncode == 0, "typist: %s" % result.stderr.decode(errors="replace"))
+        lines = wait_for("the typed line", lambda: s.typed_lines(), 10)
+        got = lines[0]
+        if got != expected:
+            missing = [c for c in expected if c not in got]
+            raise Failure("%s typed %r\nexpected %r\nmissing %r" % (layout, got, expected, missing))
+        wanted = ["Home", "End", "Left", "Right", "Up", "Down", "Prior", "Next", "Insert"]
+        wait_for("the navigation keys", lambda: event_keysyms(s)[-len(wanted):] == wanted, 5)
+        no_keys_held(s, locked)
+        print("%s: %d characters typed" % (layout, len(expected)))
+    finally:
+        s.close()
+
+
+def event_keysyms(s):
+    with open(s.events_path) as f:
+        return [line.split()[1] for line in f if line.strip()]
+
+
+def case_keyboard_us(bins):
+    keyboard_case(bins, "us", ("Num_Lock",), 0x10)
+
+
+def case_keyboard_de(bins):
+    keyboard_case(bins, "de", ("Caps_Lock", "Num_Lock"), 0x12)
+
+
+def case_keyboard_fr(bins):
+    keyboard_case(bins, "fr", ("Caps_Lock",), 0x02)
 
 
 # -- FTDI's library, stood in for --------------------------------------------

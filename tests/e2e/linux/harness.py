@@ -33,10 +33,11 @@ def check(condition, message):
 
 
 class Binaries:
-    def __init__(self, bin_dir, standin, sim):
+    def __init__(self, bin_dir, standin=None, sim=None):
         self.zym = os.path.join(bin_dir, "zym-usb")
         self.target = os.path.join(bin_dir, "zym-e2e-target")
-        self.sim = sim
+        self.typist = os.path.join(bin_dir, "zym-e2e-typist")
+        self.sim = sim or os.path.join(bin_dir, "zym-sim")
         self.standin = standin
 
 
