@@ -169,6 +169,7 @@ class ReaderFailureTest : public StartupTest,
 
 TEST_P(ReaderFailureTest, ShowsTheBoxFromTheReaderAndEndsWithExitCode1) {
   const ReaderFailure& c = GetParam();
+  app.HoldWakes(false);  // the loop below serves whatever comes
   driver.AddChunk("1,23\r");
   driver.FailCall(c.function, c.nth, c.status);
   app.SetLoop([&] {
