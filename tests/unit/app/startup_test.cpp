@@ -61,7 +61,7 @@ TEST_F(StartupTest, OpensAndConfiguresTheCableThenRunsTheWindowAndEndsWithExitCo
     EXPECT_EQ(calls[i].thread, std::this_thread::get_id());
     EXPECT_EQ(calls[i].handle, driver.kHandle);
   }
-  // Everything after the purge is the reader's, starting with a query.
+  // Everything after the purge is the reader's.
   for (std::size_t i = kSettingCalls.size(); i < calls.size(); ++i) {
     EXPECT_NE(calls[i].thread, std::this_thread::get_id());
   }
