@@ -47,8 +47,11 @@ class Player {
   }
 
   // Stops after the carriage return that makes `stopAfterCr` carriage returns
-  // in all; returns the bytes sent, or -1 if stopped or the reader left.
-  long Send(const std::string& bytes, long stopAfterCr) {
+  // in all; returns the bytes sent, or -1 if stopped or the reader left. The
+  // time of a CR is noted for every CR, or only for the last one of the bytes
+  // (a reading after a garbage line).
+  long Send(const std::string& bytes, long stopAfterCr, bool stampEveryCr) {
+    const std::size_t lastCr = bytes.rfind('\r');
     std::size_t sent = 0;
     while (sent < bytes.size()) {
       // Paced: one byte per 10 bit times at 4800 baud; otherwise up to the next CR.
@@ -60,13 +63,13 @@ class Player {
       WaitForSlot();
       if (!line_.Write(bytes.data() + sent, run, &stopRequested)) return -1;
       sent += run;
-      if (bytes[sent - 1] == '\r') {
-        if (stamps_ != nullptr) {
-          std::fprintf(stamps_, "%lld\n", static_cast<long long>(NowNs()));
-          std::fflush(stamps_);
-        }
-        if (++carriageReturns_ == stopAfterCr) break;
+      if (bytes[sent - 1] != '\r') continue;
+      if (stamps_ != nullptr && (stampEveryCr || sent - 1 == lastCr)) {
+        std::fprintf(stamps_, "%lld\n", static_cast<long long>(NowNs()));
+        std::fflush(stamps_);
       }
+      if (line_.ReaderLeft()) return -1;
+      if (++carriageReturns_ == stopAfterCr) break;
     }
     return static_cast<long>(sent);
   }
@@ -93,14 +96,14 @@ class Player {
 
 enum class End { Done, Pulled, Stopped };
 
-End PlayBuiltIn(Player& player, sim::PtyLine& line, const sim::Options& options) {
+End PlayBuiltIn(Player& player, const sim::Options& options) {
   sim::Readings readings(options.seed, options.noise);
   const std::int64_t start = NowNs();
   for (long i = 0; options.count == 0 || i < options.count; ++i) {
     if (i == options.pullAfter) return End::Pulled;
     if (options.rate > 0)
       player.NotBefore(start + static_cast<std::int64_t>(i * 1e9 / options.rate));
-    if (player.Send(readings.Next(), -1) < 0 || line.ReaderLeft()) return End::Stopped;
+    if (player.Send(readings.Next(), -1, false) < 0) return End::Stopped;
   }
   return options.count == options.pullAfter ? End::Pulled : End::Done;
 }
@@ -115,7 +118,7 @@ End PlayFile(Player& player, const sim::Options& options) {
   char buffer[4096];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    const long sent = player.Send(std::string(buffer, n), options.pullAfter);
+    const long sent = player.Send(std::string(buffer, n), options.pullAfter, true);
     if (sent < 0) return End::Stopped;
     if (player.CarriageReturns() == options.pullAfter) return End::Pulled;
   }
@@ -161,8 +164,7 @@ int main(int argc, char** argv) {
   }
 
   Player player(line, options, stamps);
-  const End end =
-      options.file.empty() ? PlayBuiltIn(player, line, options) : PlayFile(player, options);
+  const End end = options.file.empty() ? PlayBuiltIn(player, options) : PlayFile(player, options);
   if (end == End::Done && options.hold) {
     while (!stopRequested && !line.ReaderLeft()) SleepMs(20);
   } else if (end != End::Stopped) {

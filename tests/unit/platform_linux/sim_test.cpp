@@ -167,13 +167,18 @@ TEST_F(SimTest, NoiseLeavesTheReadingsAsTheyWere) {
   CloseTty(handle);
   handle = nullptr;
 
+  const std::string stamps = dir.Path() + "/stamps";
   Sim noisy({"--count", "40", "--rate", "0", "--no-pacing", "--wait-open", "--settle-ms", "50",
-             "--seed", "9", "--noise", "0.5"});
+             "--seed", "9", "--noise", "0.5", "--stamp", stamps});
   ASSERT_EQ(Open(noisy.Path()), FT_OK);
   const std::string noisyBytes = ReceiveUntilHangup(&end);
   EXPECT_GT(noisyBytes.size(), cleanBytes.size() + 100);  // noise did come
   EXPECT_EQ(Readings(noisyBytes), Readings(cleanBytes));
   EXPECT_EQ(Readings(cleanBytes).size(), 40u);
+  std::ifstream file(stamps);
+  int lines = 0;
+  for (std::string line; std::getline(file, line);) ++lines;
+  EXPECT_EQ(lines, 40);  // a time for each reading, none for a garbage line
 }
 
 TEST_F(SimTest, PullsTheCableAfterNReadings) {
