@@ -331,6 +331,25 @@ def case_x_server_gone(bins):
         s.close()
 
 
+def case_command_line(bins):
+    """--help, --version, a wrong argument, and no X display to type into."""
+    def run(args, env):
+        result = subprocess.run([bins.zym] + args, env=env, capture_output=True, timeout=20)
+        return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    rc, out, err = run(["--help"], env)
+    check(rc == 0 and "--device PATH" in out and "dialout" in out, "--help: %s %r" % (rc, out))
+    rc, out, err = run(["--version"], env)
+    check(rc == 0 and out == "zym-usb 1.0.0\n", "--version: %s %r" % (rc, out))
+    for wrong in (["--bogus"], ["--device"], ["--device", "a", "--device", "b"]):
+        rc, out, err = run(wrong, env)
+        check(rc == 2 and err.startswith("zym-usb: ") and "Usage:" in err,
+              "%s: %s %r" % (wrong, rc, err))
+    rc, out, err = run(["--device", "/dev/null"], env)
+    check(rc == 1 and "cannot open the X display" in err, "no display: %s %r" % (rc, err))
+
+
 # -- the keyboard alone ------------------------------------------------------
 
 # Written in their brace form; a bare "}" types itself through the layout.
