@@ -93,6 +93,15 @@ TEST_F(StandInTest, ServesAFileInChunksThenStaysQuiet) {
   EXPECT_EQ(Queue(), 0u);
 }
 
+TEST_F(StandInTest, ChunksArriveNoFasterThanTheInterval) {
+  setenv("ZYM_STANDIN_INPUT", dir.WriteFile("in", "1,23\r\n4,56\r\n").c_str(), 1);
+  setenv("ZYM_STANDIN_CHUNK", "6", 1);
+  setenv("ZYM_STANDIN_INTERVAL_MS", "600000", 1);
+  ASSERT_EQ(Open(), FT_OK);
+  EXPECT_EQ(Read(Queue()), "1,23\r\n");
+  EXPECT_EQ(Queue(), 0u);  // the next chunk is minutes away
+}
+
 TEST_F(StandInTest, FollowsAFileAsItGrows) {
   const std::string input = dir.WriteFile("in", "1,2");
   setenv("ZYM_STANDIN_INPUT", input.c_str(), 1);
