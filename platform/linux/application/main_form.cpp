@@ -25,7 +25,12 @@ MainForm::MainForm(const FormDescription& description, QIcon icon)
   const FormDescription& d = description_;
   setWindowTitle(FromAnsi(d.caption));
   setWindowIcon(icon_.Picture());
-  if (d.showHint) setToolTip(FromAnsi(d.hint));
+  if (d.showHint) {
+    setToolTip(FromAnsi(d.hint));
+    // The focus is in the application being typed into, never here: the hint
+    // must show on a window that is not active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+  }
 
   // The designed width and height are the outer size on Windows; here the
   // window manager adds its frame to the client area, whose designed size is

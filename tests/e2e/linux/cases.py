@@ -202,6 +202,16 @@ def case_window(bins):
         check(abs(x + w / 2 - 512) <= 2 and abs(y + h / 2 - 384) <= 2,
               "not centred: %d,%d %dx%d" % (x, y, w, h))
         before = panel_state(s, (x, y, w, h), "before")
+        # The hint shows on the panel although the window is not active.
+        s.x("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
+        pid = str(s.zym.process.pid)
+        tip = wait_for("the hint", lambda: [t for t in s.x("xdotool", "search", "--onlyvisible",
+                                                            "--pid", pid, check_rc=False).split()
+                                            if int(t) != win], 5)
+        check(s.geometry(int(tip[0]))[2] > 20, "the hint is empty")
+        s.x("xdotool", "mousemove", "0", "0")
+        wait_for("the hint to go", lambda: s.windows("ZYM") and len(s.x(
+            "xdotool", "search", "--onlyvisible", "--pid", pid, check_rc=False).split()) == 1, 5)
         s.start_target()
         s.feed_sim(crlf(["1,23"]))
         expect_lines(wait_lines(s, 1, timeout=10), ["1,23"])
