@@ -56,8 +56,9 @@ void QtApplication::AddExitHook(std::function<void()> hook) {
 
 void QtApplication::Initialize() {
   if (application_ != nullptr) return;
-  // The keyboard types through X11, so the window lives there too.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // The keyboard types through X11, so the window lives there too, also in a
+  // desktop session that asks Qt for Wayland.
+  qputenv("QT_QPA_PLATFORM", "xcb");
   qtDefaultHandler = qInstallMessageHandler(OnQtMessage);
   application_ = std::make_unique<QApplication>(argc_, argv_);
   InstallX11ConnectionLostHandler();  // Qt has installed its own by now
