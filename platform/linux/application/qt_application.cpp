@@ -1,13 +1,17 @@
 #include "platform/linux/application/qt_application.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QThread>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/keyboard_constants.h"
 #include "platform/linux/application/ansi_text.h"
@@ -31,6 +35,18 @@ class MainThreadEvents final : public QObject {
 };
 
 QtMessageHandler qtDefaultHandler = nullptr;
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+int signalPipe[2] = {-1, -1};
+
+void OnEndingSignal(int signalNumber) {
+  const int saved = errno;
+  const unsigned char number = static_cast<unsigned char>(signalNumber);
+  if (write(signalPipe[1], &number, 1) < 0) {
+    // Nothing safe is left to do here; the signal is then lost.
+  }
+  errno = saved;
+}
 
 // Qt ends the process with exit() when its X connection breaks; exit handlers
 // could then wait on the reader thread, so the program ends itself first.
@@ -63,6 +79,32 @@ void QtApplication::Initialize() {
   application_ = std::make_unique<QApplication>(argc_, argv_);
   InstallX11ConnectionLostHandler();  // Qt has installed its own by now
   mainThreadEvents_ = std::make_unique<MainThreadEvents>();
+  HandleEndingSignals();
+}
+
+void QtApplication::HandleEndingSignals() {
+  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier =
+      new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, mainThreadEvents_.get());
+  QObject::connect(notifier, &QSocketNotifier::activated, [this] {
+    unsigned char number = 0;
+    if (read(signalPipe[0], &number, 1) == 1) EndBySignal(number);
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int number : kEndingSignals) sigaction(number, &action, nullptr);
+}
+
+void QtApplication::EndBySignal(int signalNumber) {
+  for (const auto& hook : exitHooks_) hook();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Ends as the signal would have: the parent sees which one it was.
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+  _exit(128 + signalNumber);
 }
 
 void QtApplication::SetTitle(const char* title) {

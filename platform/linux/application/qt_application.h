@@ -41,6 +41,10 @@ class QtApplication final : public Application {
 
  private:
   void OnGuiThread(const std::function<void()>& call);
+  // Signals that end the process are handled on the GUI thread, between two
+  // keys, so that the exit hooks can let go of what is held down.
+  void HandleEndingSignals();
+  [[noreturn]] void EndBySignal(int signalNumber);
 
   int& argc_;
   char** argv_;

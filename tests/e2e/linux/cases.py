@@ -6,6 +6,7 @@
 
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -320,6 +321,26 @@ def case_close_while_typing(bins):
         check(s.typed().endswith("\n"), "a reading was cut short: %r" % s.typed()[-20:])
         for line in s.typed_lines():
             check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
+    finally:
+        s.close()
+
+
+def case_signals(bins):
+    """SIGTERM, SIGINT or SIGHUP while typing (on fr, where every digit needs
+    Shift) ends the program as that signal does, with no key left down."""
+    s = Session(bins, "signals", "fr")
+    try:
+        s.start_target()
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP) * 2:
+            s.start_sim("--rate", "0", "--no-pacing")
+            s.start_zym("--device", s.slave)
+            seen = len(s.typed_lines())
+            wait_for("readings to arrive", lambda: len(s.typed_lines()) >= seen + 50, 15)
+            s.zym.process.send_signal(sig)
+            rc = s.zym.wait(5)
+            check(rc == -sig, "ended with %s after %s" % (rc, sig.name))
+            no_keys_held(s)
+            s.sim.stop()
     finally:
         s.close()
 
