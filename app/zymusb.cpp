@@ -36,8 +36,9 @@ void Main() {
 
   app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
   app.Run();
-  // The window is closed. End at once, whatever the reader thread is doing.
-  app.EndProcess(ExitNormal);
+  // The window is closed. End at once, whatever the reader thread is doing; a
+  // driver failure whose box is still open keeps its exit code.
+  app.EndProcess(D2XXUnit::FailureReported ? ExitDriverFailure : ExitNormal);
 }
 
 }  // namespace ZYMUSB

@@ -4,6 +4,7 @@
 // succeeded. The driver is reached only through platform::Driver().
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/driver.h"
@@ -57,5 +58,8 @@ std::string DriverErrorText(const char* prefix, FT_STATUS status);
 // Status 0 returns at once. Any other status shows the error box and ends the
 // process with exit code 1.
 void ReportDriverError(const char* prefix, FT_STATUS status);
+// Set as soon as a failure is being reported: if the window is closed while the
+// box is still open, the process still ends with the failure's exit code.
+extern std::atomic<bool> FailureReported;
 
 }  // namespace D2XXUnit

@@ -5,6 +5,8 @@
 
 namespace D2XXUnit {
 
+std::atomic<bool> FailureReported{false};
+
 std::string DriverErrorText(const char* prefix, FT_STATUS status) {
   switch (status) {
     case platform::FT_OK:
@@ -29,6 +31,7 @@ std::string DriverErrorText(const char* prefix, FT_STATUS status) {
 
 void ReportDriverError(const char* prefix, FT_STATUS status) {
   if (status == platform::FT_OK) return;
+  FailureReported = true;
   const std::string text = DriverErrorText(prefix, status);
   const auto detail = platform::Driver().LastFailureDetail;
   platform::ShowErrorBox(text.c_str(), detail != nullptr ? detail() : nullptr);

@@ -115,6 +115,17 @@ void FakeApplication::ShowErrorBox(const char* text) {
     boxes_.push_back({text, std::this_thread::get_id() == mainThread_});
   }
   Record(std::string("ShowErrorBox ") + text);
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    hook = errorBoxHook_;
+  }
+  if (hook) hook();
+}
+
+void FakeApplication::SetErrorBoxHook(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  errorBoxHook_ = std::move(hook);
 }
 
 void FakeApplication::WakeMainThread() {

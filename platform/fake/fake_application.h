@@ -86,6 +86,8 @@ class FakeApplication : public Application {
   void ShowErrorBox(const char* text) override;
   void WakeMainThread() override;
 
+  // Runs inside ShowErrorBox, on the thread that shows the box, while it is open.
+  void SetErrorBoxHook(std::function<void()> hook);
   // What the message loop does between showing the form and its close.
   void SetLoop(std::function<void()> loop);
   // Runs the pending synchronous calls, as the message loop does when woken.
@@ -127,6 +129,7 @@ class FakeApplication : public Application {
   bool holdWakes_ = false;
   int releasedWakes_ = 0;
   std::function<void()> loop_;
+  std::function<void()> errorBoxHook_;
 };
 
 }  // namespace platform::fake

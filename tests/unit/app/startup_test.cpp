@@ -200,6 +200,21 @@ TEST_P(ReaderFailureTest, ShowsTheBoxFromTheReaderAndEndsWithExitCode1) {
   EXPECT_EQ(driver.Calls().back().status, c.status);
 }
 
+TEST_F(StartupTest, ClosingTheWindowWhileTheReadersBoxIsOpenStillEndsWithExitCode1) {
+  app.HoldWakes(false);
+  driver.FailCall(DriverFunction::GetQueueStatus, 1, platform::FT_IO_ERROR);
+  // The reader's box stays open until the main thread has ended the process.
+  app.SetErrorBoxHook([&] { app.AwaitEnd(); });
+  // The user closes the window once the box is up.
+  app.SetLoop([&] {
+    while (app.ErrorBoxes().empty()) std::this_thread::yield();
+  });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunMain(), 1);
+  ::testing::internal::GetCapturedStderr();
+  while (!Reader().Finished()) std::this_thread::yield();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Calls, ReaderFailureTest,
     ::testing::Values(ReaderFailure{"CablePulledAtTheQuery", DriverFunction::GetQueueStatus, 1, 4,

@@ -16,4 +16,5 @@ inline void ResetDeviceState() {
   RxQueueCount = 0;
   std::memset(InBuffer, 0, sizeof InBuffer);
   std::memset(DeviceDescription, 0, sizeof DeviceDescription);
+  FailureReported = false;
 }
