@@ -12,6 +12,7 @@ import argparse
 import os
 import random
 import sys
+import threading
 import time
 import traceback
 
@@ -107,7 +108,10 @@ def case_noise(bins, count, seed):
         # the keys go to the window under the pointer: the target.
         x, y, w, h = s.geometry(target)
         s.x("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
-        s.feed_sim(stream)
+        # The line takes the bytes only as fast as the program reads them, and
+        # the program waits while a box is open: feed from a thread of its own.
+        feeder = threading.Thread(target=s.feed_sim, args=(stream,), daemon=True)
+        feeder.start()
 
         boxes = 0
         last = [0, time.monotonic()]
