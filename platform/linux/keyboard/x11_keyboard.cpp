@@ -3,7 +3,6 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/keyboard_constants.h"
@@ -65,8 +64,12 @@ bool X11Keyboard::Open(const char* displayName, std::string* error) {
   XTestGrabControl(display_, True);
   XkbSelectEvents(display_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                   XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
-  XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
-                        XkbGroupStateMask);
+  XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify,
+                        XkbGroupStateMask | XkbModifierLockMask,
+                        XkbGroupStateMask | XkbModifierLockMask);
+  XkbStateRec state{};
+  XkbGetState(display_, XkbUseCoreKbd, &state);
+  lockedMods_ = state.locked_mods;
   keymapStale_ = true;
   RefreshKeymap();
   return true;
@@ -83,6 +86,7 @@ void X11Keyboard::RefreshKeymap() {
     } else if (xkb.xkb_type == XkbStateNotify) {
       const auto& state = reinterpret_cast<const XkbStateNotifyEvent&>(event);
       if (state.group != keymap_.Group()) keymapStale_ = true;
+      lockedMods_ = state.locked_mods;
     }
   }
   if (!keymapStale_) return;
@@ -142,15 +146,13 @@ bool X11Keyboard::AnyCharacterKeyDown() const {
 // Lock decides what a keypad key means: both are set as the key needs them
 // while it is down, and put back when no key is down any more.
 void X11Keyboard::OverrideLocks(BYTE vk, bool extended, KeyCode keycode) {
-  XkbStateRec state{};
-  XkbGetState(display_, XkbUseCoreKbd, &state);
   unsigned mask = 0;
   unsigned values = 0;
-  if ((state.locked_mods & LockMask) != 0) mask |= LockMask;
+  if ((lockedMods_ & LockMask) != 0) mask |= LockMask;
   const unsigned numLock = keymap_.NumLockMask();
   if (keymap_.DependsOnNumLock(keycode)) {
     const NumLockNeed need = keymap_.NumLockFor(vk, extended);
-    const bool on = (state.locked_mods & numLock) != 0;
+    const bool on = (lockedMods_ & numLock) != 0;
     if (need == NumLockNeed::On && !on) {
       mask |= numLock;
       values |= numLock;
@@ -160,17 +162,19 @@ void X11Keyboard::OverrideLocks(BYTE vk, bool extended, KeyCode keycode) {
   }
   if (mask == 0) return;
   if (!locksOverridden_) {
-    savedLocks_ = state.locked_mods;
+    savedLocks_ = lockedMods_;
     overriddenMask_ = 0;
     locksOverridden_ = true;
   }
   overriddenMask_ |= mask;
   XkbLockModifiers(display_, XkbUseCoreKbd, mask, values);
+  lockedMods_ = (lockedMods_ & ~mask) | values;
 }
 
 void X11Keyboard::RestoreLocks() {
   if (!locksOverridden_) return;
   XkbLockModifiers(display_, XkbUseCoreKbd, overriddenMask_, savedLocks_ & overriddenMask_);
+  lockedMods_ = (lockedMods_ & ~overriddenMask_) | (savedLocks_ & overriddenMask_);
   locksOverridden_ = false;
 }
 
@@ -226,6 +230,13 @@ void X11Keyboard::keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR) {
   SetPhysicalModifiers(wanted);
   for (int m = 0; m < kLevel3; ++m) usedWhileHeld_[m] = usedWhileHeld_[m] || held_[m];
   OverrideLocks(bVk, extended, keycode);
+  // A key still held by someone else (the user's finger on the Enter that
+  // closed a box) would swallow this press: it is let go first.
+  if (!serverKeysFresh_) XQueryKeymap(display_, serverKeys_.data());
+  serverKeysFresh_ = false;
+  if (!down_[keycode] && (serverKeys_[keycode / 8] & (1 << (keycode % 8))) != 0) {
+    SendKey(keycode, false);
+  }
   SendKey(keycode, true);
 }
 
@@ -330,10 +341,12 @@ BOOL X11Keyboard::SetKeyboardState(BYTE* lpKeyState) {
 
 // The program's own windows take their key events from Qt, so no message is
 // ever waiting here; what the pump must give is that every event sent so far
-// has reached the server before the next one is made.
+// has reached the server before the next one is made. The round trip that
+// waits for that also brings the server's key state for the next press.
 BOOL X11Keyboard::PeekMessageA(MSG*, HWND, UINT, UINT, UINT) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  XSync(display_, False);
+  XQueryKeymap(display_, serverKeys_.data());
+  serverKeysFresh_ = true;
   return 0;
 }
 
@@ -346,9 +359,6 @@ LRESULT X11Keyboard::DispatchMessageA(const MSG*) {
 }
 
 int X11Keyboard::MessageBoxA(HWND, const char* lpText, const char* lpCaption, UINT uType) {
-  std::fprintf(stderr, "%s: %s\n", lpCaption != nullptr ? lpCaption : "",
-               lpText != nullptr ? lpText : "");
-  std::fflush(stderr);
   if (messageBox_)
     messageBox_(lpText != nullptr ? lpText : "", lpCaption != nullptr ? lpCaption : "", uType);
   return 1;  // IDOK

@@ -76,6 +76,11 @@ class X11Keyboard final : public KeyboardApi {
   bool locksOverridden_ = false;
   unsigned savedLocks_ = 0;
   unsigned overriddenMask_ = 0;
+  // The server's locked modifiers, followed through its state events.
+  unsigned lockedMods_ = 0;
+  // The server's keys as the last pump saw them, and whether nothing was sent since.
+  std::array<char, 32> serverKeys_{};
+  bool serverKeysFresh_ = false;
 };
 
 }  // namespace platform::linux_backend

@@ -154,6 +154,28 @@ def case_syntax(bins):
         s.close()
 
 
+def case_untypeable(bins):
+    """A character no key of the layout types: the box "SendKeys" shows
+    "Invalid KeyName", and after OK the rest of the reading is typed."""
+    s = start_typing(bins, "untypeable")
+    try:
+        s.feed_sim(b"1,\xe92\r\n3,45\r\n")  # e-acute: not on a US keyboard
+        box = s.window("SendKeys")
+        check(s.zym.stderr().splitlines()[-1] == "SendKeys: Invalid KeyName",
+              "stderr: " + s.zym.stderr())
+        check(s.typed() == "1,", "typed before the box: %r" % s.typed())
+        # The rest is typed as soon as the box is closed: with the pointer on
+        # the target, the focus goes back there when the box goes.
+        s.x("xdotool", "mousemove", "200", "60")
+        s.x(bins.target, "--focus", str(box))
+        s.x("xdotool", "key", "Return")
+        # The Enter that closed the box is still down when the reading's own
+        # Enter follows; that one must arrive too.
+        expect_lines(wait_lines(s, 2, timeout=10), ["1,2", "3,45"])
+    finally:
+        s.close()
+
+
 def layout_case(bins, layout, values, locks, locked):
     s = start_typing(bins, "layout-" + layout, layout=layout, locks=locks)
     try:

@@ -12,6 +12,9 @@
 //   zym-e2e-target --close WINDOW
 //       asks the window to close as a window manager's close button does
 //       (WM_DELETE_WINDOW), then ends
+//   zym-e2e-target --focus WINDOW
+//       gives the window the focus; when it goes away, the focus follows the
+//       pointer (RevertToPointerRoot) instead of falling to the root window
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -92,12 +95,15 @@ int main(int argc, char** argv) {
   int width = 400, height = 120, left = 0, top = 0;
   bool heldKeys = false;
   Window closeWindow = 0;
+  Window focusWindow = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--held-keys") {
       heldKeys = true;
     } else if (i + 1 < argc && arg == "--close") {
       closeWindow = static_cast<Window>(std::stoul(argv[++i], nullptr, 0));
+    } else if (i + 1 < argc && arg == "--focus") {
+      focusWindow = static_cast<Window>(std::stoul(argv[++i], nullptr, 0));
     } else if (i + 1 < argc && arg == "--out") {
       out = argv[++i];
     } else if (i + 1 < argc && arg == "--events") {
@@ -126,6 +132,11 @@ int main(int argc, char** argv) {
   }
   if (heldKeys) return PrintHeldKeys(display);
   if (closeWindow != 0) return CloseWindow(display, closeWindow);
+  if (focusWindow != 0) {
+    XSetInputFocus(display, focusWindow, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    return 0;
+  }
   if (out.empty()) {
     std::fprintf(stderr, "zym-e2e-target: --out FILE is needed\n");
     return 2;
