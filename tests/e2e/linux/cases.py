@@ -546,7 +546,11 @@ def case_ftd2xx_library(bins):
         expect_lines(log[:5], START_UP_LOG)
 
         s.setxkbmap("us")
-        s.start_zym(env=standin_env(s, "eof", input=readings, eof="io"))
+        # Found by the loader, as an installed libftd2xx.so is.
+        env = standin_env(s, "eof", input=readings, eof="io")
+        del env["ZYM_FTD2XX_LIBRARY"]
+        env["LD_LIBRARY_PATH"] = os.path.dirname(bins.standin)
+        s.start_zym(env=env)
         s.zym_window = s.window("ZYM")
         wait_for("the error box", lambda: s.windows("Fehler"), 10)
         check(reported(s.zym, IO_ERROR), "stderr: " + s.zym.stderr())
