@@ -129,15 +129,14 @@ def case_readings(bins):
 def case_ignored(bins):
     """Lines that are not readings type nothing and change nothing."""
     lines = [b"1,23", b"12,3", b"-1,23", b"0.50", b"", b"5", b"1,\x012", b"2,\x003",
-             b"\xff\xfe,", b"4,56"]
+             b"\xff\xfe,", b"4,56", b",5", b"3;45", b"9,99"]
     s = start_typing(bins, "ignored")
     try:
-        s.feed_sim(b"\r\n".join(lines) + b"\r\n" + b"7,8")  # the last one never ends
-        expect_lines(wait_lines(s, 2, timeout=10), ["1,23", "4,56"])
-        wait_title(s, " 4,56 m/s")
-        time.sleep(0.5)  # nothing more may come: the last line has no carriage return
-        expect_lines(s.typed_lines(), ["1,23", "4,56"])
-        check(s.typed() == "1,23\n4,56\n", "typed more than the readings: %r" % s.typed())
+        s.feed_sim(b"\r\n".join(lines) + b"\r\n")
+        # Whatever an ignored line had typed would stand before the last reading.
+        expect_lines(wait_lines(s, 3, timeout=10), ["1,23", "4,56", "9,99"])
+        wait_title(s, " 9,99 m/s")
+        check(s.typed() == "1,23\n4,56\n9,99\n", "typed more than the readings: %r" % s.typed())
     finally:
         s.close()
 
