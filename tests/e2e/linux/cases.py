@@ -327,10 +327,11 @@ def case_close_while_typing(bins):
     exit code 0 and no key left down."""
     s = Session(bins, "close")
     try:
+        # The readings start at once: the target has the focus before them.
+        s.start_target()
         s.start_sim("--rate", "0")
         s.start_zym("--device", s.slave)
         win = s.window("ZYM")
-        s.start_target()
         wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
         start = time.monotonic()
         s.x(bins.target, "--close", str(win))
@@ -370,10 +371,10 @@ def case_x_server_gone(bins):
     """The X server going away ends the program with a clear line, exit code 1."""
     s = Session(bins, "x-gone")
     try:
+        s.start_target()
         s.start_sim("--rate", "20")
         s.start_zym("--device", s.slave)
         s.window("ZYM")
-        s.start_target()
         wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 3, 15)
         s.xvfb.kill()
         rc = s.zym.wait(5)
