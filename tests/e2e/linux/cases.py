@@ -294,8 +294,26 @@ def case_cable_pulled(bins):
         s.press_ok()
         check(s.zym.wait(5) == 1, "exit code %s" % s.zym.process.returncode)
         no_keys_held(s)
+
+        # The window closed while the box is open: still exit code 1.
+        s.start_sim("--pull-after", "1", feed=True)
+        s.start_zym("--device", s.slave)
+        win = s.window("ZYM")
+        s.feed_sim(crlf(["6,66", "7,77"]))
+        wait_for("the error box", lambda: s.windows("Fehler"), 10)
+        s.x(bins.target, "--close", str(win))
+        if wait_for_exit(s.zym, 1) is None:
+            s.press_ok()
+        check(s.zym.wait(5) == 1, "exit code %s" % s.zym.process.returncode)
     finally:
         s.close()
+
+
+def wait_for_exit(program, seconds):
+    try:
+        return program.process.wait(seconds)
+    except subprocess.TimeoutExpired:
+        return None
 
 
 def case_no_device(bins):
