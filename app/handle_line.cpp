@@ -23,7 +23,8 @@ bool HoldsControlCharacter(std::string_view value) {
 
 // The bytes come from outside: every character is typed as itself, never
 // read as a modifier, a group or a brace form. The "~" appended after is the
-// only Enter.
+// only Enter. A bare "}" stands for itself and is typed wherever the layout
+// puts it; "{" has only its fixed-key form.
 std::string LiteralKeys(std::string_view value) {
   std::string keys;
   for (char c : value) {
@@ -34,11 +35,12 @@ std::string LiteralKeys(std::string_view value) {
       case '~':
       case '(':
       case ')':
-      case '{':
-      case '}':
         keys += '{';
         keys += c;
         keys += '}';
+        break;
+      case '{':
+        keys += "{{}";
         break;
       default:
         keys += c;

@@ -81,6 +81,23 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ControlCharacterAfterTheValue", "1,23\x01", "1,23", "1,23\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The fixed key of the "}}" form gives another character on layouts other than
+// US; a bare "}" is typed wherever the layout puts it.
+TEST_F(AppTest, AClosingBraceInAReadingIsTypedWhereTheLayoutPutsIt) {
+  CreateWindowOnly();
+  ZYM_USB::LineBuffer.Clear();
+  ZYM_USB::LineBuffer.Append("},1");
+  ZYM_USB::TUSBThread::HandleLine();
+  EXPECT_EQ(keyboard.TypedText(), "},1\n");
+  int braceLookups = 0;
+  for (const auto& call : keyboard.Calls()) {
+    if (call.function == platform::fake::KeyboardFunction::VkKeyScanA && call.args[0] == '}') {
+      ++braceLookups;
+    }
+  }
+  EXPECT_EQ(braceLookups, 1);
+}
+
 TEST_F(AppTest, EachReadingReplacesTheLastAndIgnoredLinesChangeNothing) {
   CreateWindowOnly();
   for (const char* line : {"1,23", "12,3", "4,56", ""}) {
