@@ -1,0 +1,92 @@
+"""What the bench scripts share: building what they measure, the end-to-end
+harness (a private Xvfb, the target window, the simulated instrument, the real
+zym-usb), CPU time of a process, and a summary of a series of times."""
+
+import os
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "linux"))
+
+from harness import Binaries, Failure, Session, check, wait_for  # noqa: E402,F401
+
+DEFAULT_BUILD = os.path.join(ROOT, "build", "bench")
+PROGRAMS = ["zym-usb", "zym-sim", "zym-e2e-target", "zym-reference-reader", "zym-bench-type",
+            "zym-bench-mapwatch", "zym_send_keys_bench", "zym_framing_bench"]
+
+
+def build(build_dir=None):
+    """Configures a Release build if there is none and builds the programs
+    that the benchmarks run; returns the build directory."""
+    build_dir = os.path.abspath(build_dir or DEFAULT_BUILD)
+    subprocess.run([os.path.join(ROOT, "scripts", "install-deps"), "test"], check=True)
+    if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
+        os.makedirs(build_dir, exist_ok=True)
+        subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release"],
+                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "-j", str(os.cpu_count() or 2), "--target"] +
+                   PROGRAMS, check=True, stdout=subprocess.DEVNULL)
+    return build_dir
+
+
+def binaries(build_dir):
+    return Binaries(os.path.join(build_dir, "bin"), None,
+                    os.path.join(build_dir, "sim", "pty_instrument", "zym-sim"))
+
+
+def bench_program(build_dir, name):
+    return os.path.join(build_dir, "bench", name)
+
+
+def args_build_dir():
+    """The one optional argument of every bench script: the build directory."""
+    if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1].startswith("-")):
+        print("usage: %s [BUILD_DIR]   (default %s)" % (sys.argv[0], DEFAULT_BUILD))
+        sys.exit(2)
+    return build(sys.argv[1] if len(sys.argv) == 2 else None)
+
+
+def cpu_ns(pid):
+    """CPU time that the process's threads have used, in ns (the scheduler's
+    own count, finer than the clock ticks of /proc/PID/stat)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+def cpu_ticks_s(pid):
+    """utime + stime of /proc/PID/stat, in seconds."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def summary(values_ns):
+    """Median, 99th percentile and maximum of a series of ns, in ms."""
+    v = sorted(values_ns)
+    if not v:
+        return {"n": 0, "median": float("nan"), "p99": float("nan"), "max": float("nan")}
+    p99 = v[min(len(v) - 1, int(round(0.99 * (len(v) - 1))))]
+    return {"n": len(v), "median": v[len(v) // 2] / 1e6, "p99": p99 / 1e6, "max": v[-1] / 1e6}
+
+
+def machine():
+    with open("/proc/meminfo") as f:
+        mem_kb = int(f.readline().split()[1])
+    return "%d cores, %.0f GiB" % (os.cpu_count(), mem_kb / 2**20)
+
+
+def read_ns(path):
+    with open(path) as f:
+        return [int(line.split()[0]) for line in f if line.strip()]
+
+
+def now_ns():
+    return time.monotonic_ns()  # CLOCK_MONOTONIC, as zym-sim and the target stamp

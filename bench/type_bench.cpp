@@ -1,0 +1,69 @@
+// Types a text through SendKeys and the X11 keyboard backend, as zym-usb types
+// its readings (wait flag set), into whichever window has the focus; for the
+// typing speed against other tools. Every character of the text is typed as
+// itself, line ends as Enter.
+//
+//   zym-bench-type [--no-wait] FILE
+//     --no-wait: the wait flag clear, no flush after each key event
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "keys/send_keys.h"
+#include "platform/keyboard.h"
+#include "platform/linux/keyboard/x11_keyboard.h"
+
+namespace {
+
+std::string KeyString(const std::string& text) {
+  std::string keys;
+  for (char c : text) {
+    switch (c) {
+      case '\n':
+        keys += '~';
+        break;
+      case '+':
+      case '^':
+      case '%':
+      case '~':
+      case '(':
+      case ')':
+      case '{':
+      case '}':
+        keys += '{';
+        keys += c;
+        keys += '}';
+        break;
+      default:
+        keys += c;
+    }
+  }
+  return keys;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool wait = !(argc == 3 && std::string(argv[1]) == "--no-wait");
+  if (argc != (wait ? 2 : 3)) {
+    std::fprintf(stderr, "usage: zym-bench-type [--no-wait] FILE\n");
+    return 2;
+  }
+  std::ifstream in(argv[argc - 1], std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  static platform::linux_backend::X11Keyboard keyboard;
+  std::string error;
+  if (!keyboard.Open(nullptr, &error)) {
+    std::fprintf(stderr, "zym-bench-type: %s\n", error.c_str());
+    return 1;
+  }
+  keyboard.SetMessageBox([](const char* message, const char*, platform::UINT) {
+    std::fprintf(stderr, "zym-bench-type: %s\n", message);
+  });
+  platform::SetKeyboard(&keyboard);
+  const std::string keys = KeyString(text);
+  const bool ok = SendKey32::SendKeys(keys.c_str(), wait);
+  keyboard.ReleaseHeldKeys();
+  return ok ? 0 : 1;
+}
