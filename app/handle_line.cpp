@@ -42,6 +42,13 @@ std::string LiteralKeys(std::string_view value) {
       case '{':
         keys += "{{}";
         break;
+      case '}':
+        // Right after a brace form, "}}" would read as the form {}} and
+        // swallow the character before it: an empty group "()" sends
+        // nothing and keeps them apart.
+        if (!keys.empty() && keys.back() == '}') keys += "()";
+        keys += c;
+        break;
       default:
         keys += c;
     }
