@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Parentheses", "(,)1", "(,)1", "(,)1\n"},
         LineCase{"Braces", "{,}", "{,}", "{,}\n"},
         LineCase{"BraceFormText", "{,1}", "{,1}", "{,1}\n"},
+        LineCase{"ClosingBraceAfterAnEscapedCharacter", "1,+}", "1,+}", "1,+}\n"},
+        LineCase{"ClosingBraceAfterAnOpeningBrace", "{,{}", "{,{}", "{,{}\n"},
         // Control characters make a line noise, not a reading.
         LineCase{"Nul",
                  std::string("1,\0"
