@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/zym_usb.h"
+#include "keys/literal_keys.h"
 #include "keys/send_keys.h"
 
 namespace ZYM_USB {
@@ -21,40 +22,6 @@ bool HoldsControlCharacter(std::string_view value) {
   return false;
 }
 
-// The bytes come from outside: every character is typed as itself, never
-// read as a modifier, a group or a brace form. The "~" appended after is the
-// only Enter. A bare "}" stands for itself and is typed wherever the layout
-// puts it; "{" has only its fixed-key form.
-std::string LiteralKeys(std::string_view value) {
-  std::string keys;
-  for (char c : value) {
-    switch (c) {
-      case '+':
-      case '^':
-      case '%':
-      case '~':
-      case '(':
-      case ')':
-        keys += '{';
-        keys += c;
-        keys += '}';
-        break;
-      case '{':
-        keys += "{{}";
-        break;
-      case '}':
-        // Right after a brace form, "}}" would read as the form {}} and
-        // swallow the character before it: an empty group "()" sends
-        // nothing and keeps them apart.
-        if (!keys.empty() && keys.back() == '}') keys += "()";
-        keys += c;
-        break;
-      default:
-        keys += c;
-    }
-  }
-  return keys;
-}
 }  // namespace
 
 void TUSBThread::HandleLine() {
@@ -65,7 +32,9 @@ void TUSBThread::HandleLine() {
 
   Form1->Panel1.SetCaption((value + " m/s").c_str());
   platform::App().SetTitle((" " + value + " m/s").c_str());
-  const std::string keys = LiteralKeys(value) + "~";
+  // The bytes come from outside: the value is typed as it stands, and the
+  // "~" after it is the only Enter.
+  const std::string keys = SendKey32::LiteralKeys(value) + "~";
   SendKey32::SendKeys(keys.c_str(), true);
 }
 

@@ -10,35 +10,23 @@
 #include <iterator>
 #include <string>
 
+#include "keys/literal_keys.h"
 #include "keys/send_keys.h"
 #include "platform/keyboard.h"
 #include "platform/linux/keyboard/x11_keyboard.h"
 
 namespace {
 
+// Line ends as Enter, everything else as it stands.
 std::string KeyString(const std::string& text) {
   std::string keys;
-  for (char c : text) {
-    switch (c) {
-      case '\n':
-        keys += '~';
-        break;
-      case '+':
-      case '^':
-      case '%':
-      case '~':
-      case '(':
-      case ')':
-      case '{':
-      case '}':
-        keys += '{';
-        keys += c;
-        keys += '}';
-        break;
-      default:
-        keys += c;
-    }
+  std::size_t lineStart = 0;
+  for (std::size_t end; (end = text.find('\n', lineStart)) != std::string::npos;
+       lineStart = end + 1) {
+    keys += SendKey32::LiteralKeys(std::string_view(text).substr(lineStart, end - lineStart));
+    keys += '~';
   }
+  keys += SendKey32::LiteralKeys(std::string_view(text).substr(lineStart));
   return keys;
 }
 
