@@ -26,14 +26,14 @@ LINE_CAPACITY = 128
 
 # -- what the program must make of a byte stream ------------------------------
 
-def expected_typing(stream):
+def expected_typing(stream, typable):
     """The text the target must receive and the number of "Invalid KeyName"
     boxes on the way, from the line rules: lines end at a carriage return,
     line feeds are dropped, a line keeps its first 128 characters; a reading
     has a comma as its second character, its value is its first four
     characters, and a value with a control character is no reading. Of a
-    value, the printable ASCII characters are typed; a byte above 127 has no
-    key on the us layout and is reported in a box instead."""
+    value, the bytes that the layout has a key for are typed (as their
+    Windows-1252 characters); each other byte is reported in a box instead."""
     typed = []
     boxes = 0
     line = bytearray()
@@ -42,12 +42,20 @@ def expected_typing(stream):
             if len(line) >= 2 and line[1] == ord(","):
                 value = line[:4]
                 if all(32 <= c != 127 for c in value):
-                    typed.append("".join(chr(c) for c in value if c < 128) + "\n")
-                    boxes += sum(1 for c in value if c >= 128)
+                    typed.append("".join(bytes([c]).decode("cp1252") for c in value
+                                         if c in typable) + "\n")
+                    boxes += sum(1 for c in value if c not in typable)
             line = bytearray()
         elif byte != 10 and len(line) < LINE_CAPACITY:
             line.append(byte)
     return "".join(typed), boxes
+
+
+def typable_bytes(s):
+    """The bytes 0x20 to 0xFF that the session's layout has a key for, as the
+    keyboard backend itself answers (VkKeyScanA other than 0xFFFF)."""
+    out = s.x(s.bins.typist, "--scan").split()
+    return {int(byte, 16) for byte, scan in zip(out[0::2], out[1::2]) if scan != "ffff"}
 
 
 def noisy_stream(rng, count):
@@ -94,11 +102,11 @@ def case_noise(bins, count, seed):
     accepted readings, each followed by Enter, in order, and nothing else."""
     rng = random.Random(seed)
     stream = noisy_stream(rng, count)
-    wanted, wanted_boxes = expected_typing(stream)
-    print("noise: %d lines, %d bytes, %d readings to type, %d key boxes" %
-          (count, len(stream), wanted.count("\n"), wanted_boxes))
     s = Session(bins, "noise")
     try:
+        wanted, wanted_boxes = expected_typing(stream, typable_bytes(s))
+        print("noise: %d lines, %d bytes, %d readings to type, %d key boxes" %
+              (count, len(stream), wanted.count("\n"), wanted_boxes))
         s.start_sim("--hold", "--no-pacing", feed=True)
         s.start_zym("--device", s.slave)
         s.window("ZYM")
@@ -145,6 +153,11 @@ def case_noise(bins, count, seed):
         s.close()
 
 
+# The line plays only this long after zym-usb has opened it: time to show its
+# window and to give the focus back to the target before the first key.
+SETTLE_MS = 1500
+
+
 def focus(s, window):
     s.x("xdotool", "windowfocus", "--sync", str(window))
 
@@ -171,11 +184,13 @@ def case_pulls(bins, count, seed):
             since = len(s.typed())
             # Paced at 4800 baud: a reading takes 12.5 ms on the line, so a
             # pull lands inside a line more often than not.
-            s.start_sim("--rate", "0")
+            s.start_sim("--rate", "0", "--wait-open", "--settle-ms", str(SETTLE_MS))
+            opened = time.monotonic()
             s.start_zym("--device", s.slave)
             s.window("ZYM")
             focus(s, target)
-            time.sleep(rng.uniform(0.05, 1.5))
+            check(time.monotonic() - opened < SETTLE_MS / 1000, "start-up took too long")
+            time.sleep(SETTLE_MS / 1000 + rng.uniform(0.02, 1.5))
             s.sim.process.terminate()
             s.sim.wait(5)
             wait_for("the error box (pull %d)" % (round_ + 1), lambda: s.windows("Fehler"), 10)
@@ -202,10 +217,13 @@ def case_closes(bins, count, seed):
         slowest = 0.0
         for round_ in range(count):
             since = len(s.typed())
-            s.start_sim("--rate", "0", "--no-pacing")
+            s.start_sim("--rate", "0", "--no-pacing", "--wait-open", "--settle-ms",
+                        str(SETTLE_MS))
+            opened = time.monotonic()
             s.start_zym("--device", s.slave)
             win = s.window("ZYM")
             focus(s, target)
+            check(time.monotonic() - opened < SETTLE_MS / 1000, "start-up took too long")
             lines = rng.randint(1, 40)
             wait_for("readings to arrive", lambda: s.typed()[since:].count("\n") >= lines, 15)
             time.sleep(rng.uniform(0, 0.05))
