@@ -50,8 +50,9 @@ void ReleaseModifiers(KeyString& s) {
   s.AltDown = false;
 }
 
-// Before SendKeys returns or raises: a modifier left down would turn the
-// user's own typing into capitals and short-cuts.
+// Closes a "(" group and sends its key-ups; also before SendKeys returns or
+// raises, where a modifier left down would turn the user's own typing into
+// capitals and short-cuts.
 void ReleaseOwedModifiers(KeyString& s) {
   s.InParentheses = false;
   ReleaseModifiers(s);
@@ -159,12 +160,10 @@ bool SendKeys(const char* keys, bool wait) {
         s.InParentheses = true;
         break;
       case ')':
-        s.InParentheses = false;
-        ReleaseModifiers(s);
+        ReleaseOwedModifiers(s);
         break;
       case '~':
-        PressKey(VK_RETURN, 1, true, wait);
-        ReleaseModifiers(s);
+        Type(s, VK_RETURN, 1);
         break;
       case '{': {
         const std::optional<std::size_t> next = BraceForm(s, i);
