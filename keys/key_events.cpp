@@ -19,6 +19,10 @@ BYTE ScanCodeOf(BYTE vk) {
   return static_cast<BYTE>(Keyboard().MapVirtualKeyA(vk, MAPVK_VK_TO_VSC) & 0xFF);
 }
 
+DWORD ExtendedFlagOf(BYTE vk) {
+  return ExtendedKeys.Contains(vk) ? KEYEVENTF_EXTENDEDKEY : 0;
+}
+
 // Flips only bit 0 of the Num Lock entry, in the direction GetKeyState gives.
 void ToggleNumLock() {
   KeyboardApi& keyboard = Keyboard();
@@ -59,7 +63,7 @@ void PressKey(BYTE vk, WORD count, bool release, bool wait) {
     return;
   }
   const BYTE scan = ScanCodeOf(vk);
-  const DWORD down = ExtendedKeys.Contains(vk) ? KEYEVENTF_EXTENDEDKEY : 0;
+  const DWORD down = ExtendedFlagOf(vk);
   for (WORD n = 0; n < count; ++n) {
     SendKeyEvent(vk, scan, down, wait);
     if (release) SendKeyEvent(vk, scan, down | KEYEVENTF_KEYUP, wait);
@@ -67,8 +71,7 @@ void PressKey(BYTE vk, WORD count, bool release, bool wait) {
 }
 
 void ReleaseKey(BYTE vk, bool wait) {
-  const DWORD extended = ExtendedKeys.Contains(vk) ? KEYEVENTF_EXTENDEDKEY : 0;
-  SendKeyEvent(vk, ScanCodeOf(vk), extended | KEYEVENTF_KEYUP, wait);
+  SendKeyEvent(vk, ScanCodeOf(vk), ExtendedFlagOf(vk) | KEYEVENTF_KEYUP, wait);
 }
 
 void PressKeyScan(WORD keyScan, WORD count, bool release, bool wait) {
