@@ -69,6 +69,14 @@ bool IsAlt(BYTE vk) {
   return vk == VK_MENU || vk == 0xA4 || vk == 0xA5;
 }
 
+// What MapVirtualKeyA gives with a US layout: only the virtual-key to
+// scan-code mapping is known.
+UINT UsScanCode(UINT uCode, UINT uMapType) {
+  return uMapType == MAPVK_VK_TO_VSC && uCode < 256
+             ? us_layout::ScanCodeOf(static_cast<BYTE>(uCode))
+             : 0;
+}
+
 KeyboardCall Call(KeyboardFunction function, std::vector<std::uint64_t> args = {},
                   std::int64_t result = 0) {
   KeyboardCall call;
@@ -136,9 +144,7 @@ void RecordingKeyboard::keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_P
 }
 
 UINT RecordingKeyboard::MapVirtualKeyA(UINT uCode, UINT uMapType) {
-  const UINT scan = uMapType == MAPVK_VK_TO_VSC && uCode < 256
-                        ? us_layout::ScanCodeOf(static_cast<BYTE>(uCode))
-                        : 0;
+  const UINT scan = UsScanCode(uCode, uMapType);
   std::lock_guard lock(mutex_);
   Record(Call(KeyboardFunction::MapVirtualKeyA, {uCode, uMapType}, scan));
   return scan;
@@ -395,9 +401,7 @@ void RecordingKeyboard::Reset() {
 }
 
 UINT NullKeyboard::MapVirtualKeyA(UINT uCode, UINT uMapType) {
-  return uMapType == MAPVK_VK_TO_VSC && uCode < 256
-             ? us_layout::ScanCodeOf(static_cast<BYTE>(uCode))
-             : 0;
+  return UsScanCode(uCode, uMapType);
 }
 
 SHORT NullKeyboard::VkKeyScanA(char ch) {
