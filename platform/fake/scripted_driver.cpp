@@ -138,10 +138,14 @@ std::vector<std::string> ScriptedDriver::CallTexts() const {
   return texts;
 }
 
-int ScriptedDriver::CountOf(DriverFunction function) const {
-  std::lock_guard lock(mutex_);
+int ScriptedDriver::RecordedCount(DriverFunction function) const {
   return static_cast<int>(std::count_if(
       calls_.begin(), calls_.end(), [function](const auto& c) { return c.function == function; }));
+}
+
+int ScriptedDriver::CountOf(DriverFunction function) const {
+  std::lock_guard lock(mutex_);
+  return RecordedCount(function);
 }
 
 int ScriptedDriver::IdleWaits() const {
@@ -156,10 +160,7 @@ std::size_t ScriptedDriver::QueuedBytes() const {
 
 void ScriptedDriver::AwaitCalls(DriverFunction function, int n) const {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] {
-    return std::count_if(calls_.begin(), calls_.end(),
-                         [function](const auto& c) { return c.function == function; }) >= n;
-  });
+  changed_.wait(lock, [&] { return RecordedCount(function) >= n; });
 }
 
 void ScriptedDriver::PromoteChunkIfEmpty() {

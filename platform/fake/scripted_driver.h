@@ -93,6 +93,8 @@ class ScriptedDriver {
   // chosen status stands for it, and records it.
   FT_STATUS Serve(DriverCall call, const std::function<FT_STATUS(DriverCall&)>& serve);
   void PromoteChunkIfEmpty();
+  // The recorded calls of the function (mutex_ held).
+  int RecordedCount(DriverFunction function) const;
 
   static FT_STATUS OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle);
   static FT_STATUS SetBaudRate(FT_HANDLE ftHandle, ULONG BaudRate);
