@@ -1,5 +1,6 @@
 #include "device/d2xx_unit.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -25,10 +26,7 @@ const platform::DriverFunctions& Ft() {
 }  // namespace
 
 void StoreDescription(const char* text) {
-  DeviceDescription[0] = '\0';
-  std::size_t n = std::strlen(text);
-  if (n > DeviceDescriptionSize - 1) n = DeviceDescriptionSize - 1;
-  if (n == 0) return;
+  const std::size_t n = std::min<std::size_t>(std::strlen(text), DeviceDescriptionSize - 1);
   std::memcpy(DeviceDescription, text, n);
   DeviceDescription[n] = '\0';
 }
