@@ -18,12 +18,17 @@ void WaitBriefly(FT_HANDLE, DWORD boundMs) {
   nanosleep(&oneMs, nullptr);
 }
 
+// Names the first symbol that the library lacks in `missing`; after that,
+// resolves nothing more.
 template <typename Function>
-bool Resolve(void* library, const char* symbol, Function* function) {
+void Resolve(void* library, const char* symbol, Function* function, const char** missing) {
+  if (*missing != nullptr) return;
   void* address = dlsym(library, symbol);
-  if (address == nullptr) return false;
+  if (address == nullptr) {
+    *missing = symbol;
+    return;
+  }
   *function = reinterpret_cast<Function>(address);
-  return true;
 }
 
 }  // namespace
@@ -48,20 +53,13 @@ LibraryLoad LoadFtd2xxLibrary(DriverFunctions* functions, const char* name) {
 
   DriverFunctions f;
   const char* missing = nullptr;
-  if (!Resolve(library, "FT_OpenEx", &f.FT_OpenEx))
-    missing = "FT_OpenEx";
-  else if (!Resolve(library, "FT_SetBaudRate", &f.FT_SetBaudRate))
-    missing = "FT_SetBaudRate";
-  else if (!Resolve(library, "FT_SetDataCharacteristics", &f.FT_SetDataCharacteristics))
-    missing = "FT_SetDataCharacteristics";
-  else if (!Resolve(library, "FT_SetFlowControl", &f.FT_SetFlowControl))
-    missing = "FT_SetFlowControl";
-  else if (!Resolve(library, "FT_Purge", &f.FT_Purge))
-    missing = "FT_Purge";
-  else if (!Resolve(library, "FT_GetQueueStatus", &f.FT_GetQueueStatus))
-    missing = "FT_GetQueueStatus";
-  else if (!Resolve(library, "FT_Read", &f.FT_Read))
-    missing = "FT_Read";
+  Resolve(library, "FT_OpenEx", &f.FT_OpenEx, &missing);
+  Resolve(library, "FT_SetBaudRate", &f.FT_SetBaudRate, &missing);
+  Resolve(library, "FT_SetDataCharacteristics", &f.FT_SetDataCharacteristics, &missing);
+  Resolve(library, "FT_SetFlowControl", &f.FT_SetFlowControl, &missing);
+  Resolve(library, "FT_Purge", &f.FT_Purge, &missing);
+  Resolve(library, "FT_GetQueueStatus", &f.FT_GetQueueStatus, &missing);
+  Resolve(library, "FT_Read", &f.FT_Read, &missing);
   if (missing != nullptr) {
     dlclose(library);
     load.result = LibraryLoad::Broken;
