@@ -10,9 +10,8 @@ import signal
 import subprocess
 import sys
 import time
-import traceback
 
-from harness import Binaries, Failure, Session, check, wait_for
+from harness import Binaries, Failure, Session, check, run_case, wait_for
 
 IO_ERROR = " - IO Fehler - USB-Kabel entfernt? -"
 NOT_FOUND = "ZYM --> USB Kabel nicht angeschlossen - Device Not Found...."
@@ -597,20 +596,8 @@ def main():
         print("\n".join(sorted(CASES)))
         return 0
     bins = Binaries(args.bin_dir, args.standin, args.sim)
-    try:
-        CASES[args.case](bins)
-    except Exception as error:
-        for session in Session.started:
-            session.close()
-            print(session.logs())
-        if isinstance(error, Failure):
-            print("FAILED: %s" % error)
-        else:
-            traceback.print_exc()
+    if run_case(lambda: CASES[args.case](bins)) != 0:
         return 1
-    for session in Session.started:
-        session.close()
-        session.remove_files()
     print("passed")
     return 0
 

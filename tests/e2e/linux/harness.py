@@ -9,6 +9,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import traceback
 
 
 class Failure(Exception):
@@ -254,6 +255,28 @@ class Session:
                                                      program.stdout(), program.stderr()))
         return "\n".join(parts)
 
+
+
+def run_case(run, keep=False):
+    """Runs one case and ends every session it started. A failure prints the
+    sessions' files and its cause and gives 1; a pass removes the files
+    (unless keep) and gives 0."""
+    try:
+        run()
+    except Exception as error:
+        for session in Session.started:
+            session.close()
+            print(session.logs())
+        if isinstance(error, Failure):
+            print("FAILED: %s" % error)
+        else:
+            traceback.print_exc()
+        return 1
+    for session in Session.started:
+        session.close()
+        if not keep:
+            session.remove_files()
+    return 0
 
 def parse_ppm(data):
     """Width, height and rows of (r, g, b) of a binary PPM (P6, maxval 255)."""

@@ -14,11 +14,10 @@ import random
 import sys
 import threading
 import time
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from harness import Binaries, Failure, Session, check, wait_for  # noqa: E402
+from harness import Binaries, Failure, Session, check, run_case, wait_for  # noqa: E402
 from cases import IO_ERROR, no_keys_held, reported  # noqa: E402
 
 LINE_CAPACITY = 128
@@ -265,21 +264,8 @@ def main():
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 31)
     print("%s: seed %d (run again with --seed %d)" % (args.case, seed, seed))
     start = time.monotonic()
-    try:
-        run(bins, args.count or default_count, seed)
-    except Exception as error:
-        for session in Session.started:
-            session.close()
-            print(session.logs())
-        if isinstance(error, Failure):
-            print("FAILED: %s" % error)
-        else:
-            traceback.print_exc()
+    if run_case(lambda: run(bins, args.count or default_count, seed), args.keep) != 0:
         return 1
-    for session in Session.started:
-        session.close()
-        if not args.keep:
-            session.remove_files()
     print("passed in %.1f s" % (time.monotonic() - start))
     return 0
 
