@@ -2,7 +2,9 @@
    serves the bytes of the file named in ZYM_NOTIFY_INPUT as the file grows,
    and sets the event it was given whenever new bytes have come. Appends to
    the file named in ZYM_NOTIFY_LOG one line when the event is armed:
-   "FT_SetEventNotification MASK event" (or "no-event" for a bad handle). */
+   "FT_SetEventNotification MASK event" (or "no-event" for a bad handle).
+   Built with ZYM_WITHOUT_FT_READ it lacks FT_Read, and the program must name
+   the missing function. */
 #define WIN32_LEAN_AND_MEAN
 #include <stdint.h>
 #include <stdio.h>
@@ -68,6 +70,7 @@ EXPORT uint32_t FT_GetQueueStatus(void* h, uint32_t* count) {
   *count = (uint32_t)(arrived - taken);
   return 0;
 }
+#ifndef ZYM_WITHOUT_FT_READ
 EXPORT uint32_t FT_Read(void* h, void* buffer, uint32_t count, uint32_t* returned) {
   (void)h;
   fseek(input, taken, SEEK_SET);
@@ -76,6 +79,7 @@ EXPORT uint32_t FT_Read(void* h, void* buffer, uint32_t count, uint32_t* returne
   *returned = (uint32_t)n;
   return 0;
 }
+#endif
 EXPORT uint32_t FT_SetEventNotification(void* h, uint32_t mask, void* param) {
   (void)h;
   notify = (HANDLE)param;
