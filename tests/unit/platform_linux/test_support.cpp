@@ -127,4 +127,16 @@ void FakeSysfs::AddTtyAcm(const std::string& name, const std::string& product,
   if (!node.empty()) dir_.Symlink("dev/" + name, node);
 }
 
+void ExpectEveryCallRefuses(const platform::DriverFunctions& ft, platform::FT_HANDLE handle) {
+  using platform::FT_INVALID_HANDLE;
+  platform::DWORD n = 0;
+  char buffer[4];
+  EXPECT_EQ(ft.FT_SetBaudRate(handle, 4800), FT_INVALID_HANDLE);
+  EXPECT_EQ(ft.FT_SetDataCharacteristics(handle, 8, 0, 0), FT_INVALID_HANDLE);
+  EXPECT_EQ(ft.FT_SetFlowControl(handle, 0, 17, 19), FT_INVALID_HANDLE);
+  EXPECT_EQ(ft.FT_Purge(handle, platform::FT_PURGE_RX), FT_INVALID_HANDLE);
+  EXPECT_EQ(ft.FT_GetQueueStatus(handle, &n), FT_INVALID_HANDLE);
+  EXPECT_EQ(ft.FT_Read(handle, buffer, 4, &n), FT_INVALID_HANDLE);
+}
+
 }  // namespace test

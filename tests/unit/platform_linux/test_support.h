@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/driver.h"
+
 namespace test {
 
 // A pseudo-terminal: the test writes on the master what the "cable" sends.
@@ -64,5 +66,8 @@ class FakeSysfs {
   TempDir& dir_;
   int devices_ = 0;
 };
+
+// Every call but the open answers FT_INVALID_HANDLE for this handle.
+void ExpectEveryCallRefuses(const platform::DriverFunctions& ft, platform::FT_HANDLE handle);
 
 }  // namespace test

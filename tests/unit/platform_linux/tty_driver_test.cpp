@@ -346,14 +346,7 @@ TEST_F(TtyDriverTest, InvalidHandles) {
   CloseTty(closed);
   handle = nullptr;
   for (FT_HANDLE h : {FT_HANDLE{nullptr}, FT_HANDLE{&notAHandle}, closed}) {
-    DWORD n = 0;
-    char buffer[4];
-    EXPECT_EQ(ft.FT_SetBaudRate(h, 4800), FT_INVALID_HANDLE);
-    EXPECT_EQ(ft.FT_SetDataCharacteristics(h, 8, 0, 0), FT_INVALID_HANDLE);
-    EXPECT_EQ(ft.FT_SetFlowControl(h, 0, 17, 19), FT_INVALID_HANDLE);
-    EXPECT_EQ(ft.FT_Purge(h, FT_PURGE_RX), FT_INVALID_HANDLE);
-    EXPECT_EQ(ft.FT_GetQueueStatus(h, &n), FT_INVALID_HANDLE);
-    EXPECT_EQ(ft.FT_Read(h, buffer, 4, &n), FT_INVALID_HANDLE);
+    test::ExpectEveryCallRefuses(ft, h);
     ft.WaitForReceive(h, 20000);  // returns at once
   }
 }
