@@ -56,6 +56,9 @@ class CappedKeyboard : public platform::KeyboardApi {
     if (keys_ > RecordedKeys) return 0;
     return recorder_.PeekMessageA(msg, hwnd, min, max, remove);
   }
+  platform::UINT SendInput(platform::UINT count, platform::INPUT* inputs, int size) override {
+    return recorder_.SendInput(count, inputs, size);
+  }
   platform::BOOL TranslateMessage(const platform::MSG* msg) override {
     return recorder_.TranslateMessage(msg);
   }

@@ -1,4 +1,4 @@
-// The keyboard seam: the ten user32 operations that key injection uses, with
+// The keyboard seam: the eleven user32 operations that key injection uses, with
 // the arguments and results of their Windows originals. The Windows backend
 // forwards to user32, the Linux backend drives XTest, the tests record.
 #pragma once
@@ -27,6 +27,10 @@ class KeyboardApi {
                             UINT wRemoveMsg) = 0;
   virtual BOOL TranslateMessage(const MSG* lpMsg) = 0;
   virtual LRESULT DispatchMessageA(const MSG* lpMsg) = 0;
+  // Keyboard records only (INPUT_KEYBOARD); with KEYEVENTF_UNICODE a record
+  // types the UTF-16 unit in wScan whatever the layout has. Returns how many
+  // records went in: 0 when the platform cannot type them at all.
+  virtual UINT SendInput(UINT cInputs, INPUT* pInputs, int cbSize) = 0;
   // Modal; returns when the user has closed the box.
   virtual int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType) = 0;
 };

@@ -54,7 +54,10 @@ constexpr BYTE VK_OEM_6 = 0xDD;  // "]}" on a US layout
 
 constexpr DWORD KEYEVENTF_EXTENDEDKEY = 0x0001;
 constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
+constexpr DWORD KEYEVENTF_UNICODE = 0x0004;
+constexpr DWORD INPUT_KEYBOARD = 1;
 constexpr UINT MAPVK_VK_TO_VSC = 0;
+constexpr UINT MAPVK_VK_TO_CHAR = 2;  // bit 31 set: a dead key
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_ICONERROR = 0x00000010;
 constexpr UINT PM_REMOVE = 0x0001;

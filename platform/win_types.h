@@ -37,4 +37,19 @@ struct MSG {
   POINT pt;
 };
 
+// One keyboard record of SendInput (the Windows INPUT holds a union of which
+// the seam uses only the keyboard member); a backend copies it into its own.
+struct KEYBDINPUT {
+  WORD wVk = 0;
+  WORD wScan = 0;  // with KEYEVENTF_UNICODE: the UTF-16 code unit to type
+  DWORD dwFlags = 0;
+  DWORD time = 0;
+  ULONG_PTR dwExtraInfo = 0;
+};
+
+struct INPUT {
+  DWORD type = 0;  // INPUT_KEYBOARD
+  KEYBDINPUT ki;
+};
+
 }  // namespace platform

@@ -96,6 +96,7 @@ class RecordingKeyboard : public KeyboardApi {
                     UINT wRemoveMsg) override;
   BOOL TranslateMessage(const MSG* lpMsg) override;
   LRESULT DispatchMessageA(const MSG* lpMsg) override;
+  UINT SendInput(UINT, INPUT*, int) override { return 0; }
   int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType) override;
 
   // --- what was recorded
@@ -170,6 +171,7 @@ class NullKeyboard : public KeyboardApi {
   BOOL PeekMessageA(MSG*, HWND, UINT, UINT, UINT) override { return 0; }
   BOOL TranslateMessage(const MSG*) override { return 0; }
   LRESULT DispatchMessageA(const MSG*) override { return 0; }
+  UINT SendInput(UINT cInputs, INPUT*, int) override { return cInputs; }
   int MessageBoxA(HWND, const char*, const char*, UINT) override { return 1; }
 };
 

@@ -15,6 +15,8 @@ add_library(zym_linux_x11 STATIC
 target_link_libraries(zym_linux_x11 PUBLIC zym_platform X11::X11)
 zym_warnings(zym_linux_x11)
 
+include(keyboard/wayland/wayland.cmake)
+
 add_library(zym_linux_keyboard STATIC
   keyboard/fixed_keys.cpp
   keyboard/keymap.cpp

@@ -75,6 +75,22 @@ LRESULT User32Keyboard::DispatchMessageA(const MSG* lpMsg) {
   return ::DispatchMessageA(&w);
 }
 
+// The seam's records hold only the keyboard member of the Windows union.
+UINT User32Keyboard::SendInput(UINT cInputs, INPUT* pInputs, int) {
+  UINT sent = 0;
+  for (UINT i = 0; i < cInputs; ++i) {
+    ::INPUT w{};
+    w.type = pInputs[i].type;
+    w.ki.wVk = pInputs[i].ki.wVk;
+    w.ki.wScan = pInputs[i].ki.wScan;
+    w.ki.dwFlags = pInputs[i].ki.dwFlags;
+    w.ki.time = pInputs[i].ki.time;
+    w.ki.dwExtraInfo = pInputs[i].ki.dwExtraInfo;
+    sent += ::SendInput(1, &w, sizeof(w));
+  }
+  return sent;
+}
+
 int User32Keyboard::MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType) {
   return ::MessageBoxA(static_cast<::HWND>(hWnd), lpText, lpCaption, uType);
 }

@@ -17,6 +17,7 @@ class User32Keyboard final : public KeyboardApi {
                     UINT wRemoveMsg) override;
   BOOL TranslateMessage(const MSG* lpMsg) override;
   LRESULT DispatchMessageA(const MSG* lpMsg) override;
+  UINT SendInput(UINT cInputs, INPUT* pInputs, int cbSize) override;
   int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType) override;
 };
 

@@ -40,6 +40,7 @@ class X11Keyboard final : public KeyboardApi {
                     UINT wRemoveMsg) override;
   BOOL TranslateMessage(const MSG* lpMsg) override;
   LRESULT DispatchMessageA(const MSG* lpMsg) override;
+  UINT SendInput(UINT, INPUT*, int) override { return 0; }
   int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType) override;
 
  private:
