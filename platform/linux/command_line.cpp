@@ -17,6 +17,19 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       result.action = CommandLine::Action::Version;
       return result;
     }
+    if (arg == "--keyboard" || arg.starts_with("--keyboard=")) {
+      const bool separate = arg == "--keyboard";
+      const std::string_view name =
+          separate ? (i + 1 < argc ? std::string_view(argv[++i]) : std::string_view())
+                   : arg.substr(11);
+      if (name != "wayland" && name != "x11") {
+        result.action = CommandLine::Action::Error;
+        result.error = "--keyboard needs x11 or wayland";
+        return result;
+      }
+      result.keyboard = name == "wayland" ? "wayland" : "";
+      continue;
+    }
     std::string_view path;
     if (arg == "--device") {
       if (i + 1 >= argc) {
@@ -45,12 +58,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 }
 
 const char* UsageText() {
-  return "Usage: zym-usb [--device PATH]\n"
+  return "Usage: zym-usb [--device PATH] [--keyboard x11|wayland]\n"
          "Reads the readings of a ZYM instrument from its USB cable and types each\n"
          "one, followed by Enter, into the application that has the keyboard focus.\n"
          "\n"
          "  --device PATH  read from this serial device (for example /dev/ttyUSB0)\n"
          "                 instead of searching for the cable \"ZYM / USB\"\n"
+         "  --keyboard x11|wayland\n"
+         "                 type through the X server (XTest, the default) or the\n"
+         "                 Wayland compositor's virtual keyboard\n"
          "  --help         show this text\n"
          "  --version      show the version\n"
          "\n"

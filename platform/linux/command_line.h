@@ -1,4 +1,5 @@
-// The program's command line: zym-usb [--device PATH] [--help] [--version].
+// The program's command line: zym-usb [--device PATH] [--keyboard wayland]
+// [--help] [--version].
 // Without arguments the program searches the cable by its description.
 #pragma once
 
@@ -10,6 +11,7 @@ struct CommandLine {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
   std::string devicePath;  // empty: search by description
+  std::string keyboard;    // --keyboard: empty (XTest) or "wayland"
   std::string error;       // for Action::Error
 };
 

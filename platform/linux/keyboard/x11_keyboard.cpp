@@ -96,7 +96,10 @@ void X11Keyboard::RefreshKeymap() {
 }
 
 void X11Keyboard::SendKey(KeyCode keycode, bool press) {
-  XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
+  if (output_ != nullptr)
+    output_->Key(keycode, press);
+  else
+    XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
   down_[keycode] = press;
 }
 
@@ -345,6 +348,7 @@ BOOL X11Keyboard::SetKeyboardState(BYTE* lpKeyState) {
 // waits for that also brings the server's key state for the next press.
 BOOL X11Keyboard::PeekMessageA(MSG*, HWND, UINT, UINT, UINT) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (output_ != nullptr) output_->Flush();
   XQueryKeymap(display_, serverKeys_.data());
   serverKeysFresh_ = true;
   return 0;
@@ -373,6 +377,7 @@ void X11Keyboard::ReleaseHeldKeys() {
   pressed_ = {};
   held_ = {};
   RestoreLocks();
+  if (output_ != nullptr) output_->ReleaseAll();
   XSync(display_, False);
 }
 

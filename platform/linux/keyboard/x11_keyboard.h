@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "platform/linux/keyboard/key_output.h"
 #include "platform/linux/keyboard/keymap.h"
 
 namespace platform::linux_backend {
@@ -26,6 +27,9 @@ class X11Keyboard final : public KeyboardApi {
   // On failure returns false with the reason in *error.
   bool Open(const char* displayName, std::string* error);
   void SetMessageBox(MessageBox messageBox) { messageBox_ = std::move(messageBox); }
+  // Sends the keys through another output (the Wayland virtual keyboard)
+  // instead of XTest; the layout is still the X server's. Set before any key.
+  void SetOutput(KeyOutput* output) { output_ = output; }
   // Lets go of every key this program still holds down on the server and puts
   // back Caps Lock and Num Lock; for the end of the process, from any thread.
   void ReleaseHeldKeys();
@@ -64,6 +68,7 @@ class X11Keyboard final : public KeyboardApi {
   bool keymapStale_ = true;
   Keymap keymap_;
   MessageBox messageBox_;
+  KeyOutput* output_ = nullptr;
 
   // Modifiers the caller holds (pressed on the server only when a key needs
   // them), and those pressed on the server.

@@ -1,5 +1,37 @@
-# The Wayland virtual keyboard output.
+# The Wayland virtual keyboard output. The protocol's description is our own
+# (Debian ships none); wayland-scanner turns it into the client's glue.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET GLOBAL wayland-client)
+pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET GLOBAL xkbcommon)
+find_program(ZYM_WAYLAND_SCANNER wayland-scanner REQUIRED)  # cached: the tests use it too
+
+# Generates the client header and glue code of a protocol XML file into
+# OUT_DIR; the code's path is returned in OUT_CODE.
+function(zym_wayland_protocol XML OUT_DIR BASENAME OUT_CODE)
+  file(MAKE_DIRECTORY "${OUT_DIR}")
+  set(header "${OUT_DIR}/${BASENAME}_client.h")
+  set(code "${OUT_DIR}/${BASENAME}_protocol.c")
+  add_custom_command(OUTPUT "${header}"
+                     COMMAND ${ZYM_WAYLAND_SCANNER} client-header "${XML}" "${header}"
+                     DEPENDS "${XML}" VERBATIM)
+  add_custom_command(OUTPUT "${code}"
+                     COMMAND ${ZYM_WAYLAND_SCANNER} private-code "${XML}" "${code}"
+                     DEPENDS "${XML}" "${header}" VERBATIM)
+  set(${OUT_CODE} "${code}" PARENT_SCOPE)
+endfunction()
+
+set(_zym_vk_dir "${CMAKE_CURRENT_BINARY_DIR}/wayland")
+zym_wayland_protocol("${CMAKE_CURRENT_SOURCE_DIR}/keyboard/wayland/virtual_keyboard_v1.xml"
+                     "${_zym_vk_dir}" virtual_keyboard_v1 _zym_vk_code)
+
 add_library(zym_linux_wayland_keyboard STATIC
-  keyboard/wayland/wayland_keyboard_stub.cpp)
-target_link_libraries(zym_linux_wayland_keyboard PUBLIC zym_platform)
+  keyboard/wayland/character_keys.cpp
+  keyboard/wayland/virtual_keyboard.cpp
+  keyboard/wayland/wayland_session.cpp
+  "${_zym_vk_code}")
+target_include_directories(zym_linux_wayland_keyboard PRIVATE "${_zym_vk_dir}")
+target_link_libraries(zym_linux_wayland_keyboard
+  PUBLIC zym_platform zym_linux_x11
+  PRIVATE PkgConfig::WAYLAND_CLIENT PkgConfig::XKBCOMMON Threads::Threads)
 zym_warnings(zym_linux_wayland_keyboard)

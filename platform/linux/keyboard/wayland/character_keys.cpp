@@ -1,0 +1,112 @@
+#include "platform/linux/keyboard/wayland/character_keys.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/linux/x11/windows_1252.h"
+
+namespace platform::linux_backend {
+namespace {
+
+struct ContextDeleter {
+  void operator()(xkb_context* context) const { xkb_context_unref(context); }
+};
+struct KeymapDeleter {
+  void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
+};
+using KeymapPtr = std::unique_ptr<xkb_keymap, KeymapDeleter>;
+
+// The layout engine reaches a key's first four levels (plain, Shift, AltGr,
+// Shift+AltGr); a character only found higher up counts as missing.
+constexpr xkb_level_index_t kReachableLevels = 4;
+
+KeymapPtr Compile(xkb_context* context, const std::string& text) {
+  return KeymapPtr(xkb_keymap_new_from_buffer(
+      context, text.data(), text.size(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+}
+
+std::set<char32_t> TypedCharacters(xkb_keymap* keymap) {
+  std::set<char32_t> typed;
+  const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
+  for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
+    if (xkb_keymap_num_layouts_for_key(keymap, key) == 0) continue;
+    const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, key, 0);
+    for (xkb_level_index_t level = 0; level < levels && level < kReachableLevels; ++level) {
+      const xkb_keysym_t* syms = nullptr;
+      const int count = xkb_keymap_key_get_syms_by_level(keymap, key, 0, level, &syms);
+      for (int i = 0; i < count; ++i) {
+        const char32_t cp = xkb_keysym_to_utf32(syms[i]);
+        if (cp != 0) typed.insert(cp);
+      }
+    }
+  }
+  return typed;
+}
+
+// Keys that have a name but no symbols: X clients (XWayland) see only key
+// codes up to 255, so only those are used.
+std::vector<xkb_keycode_t> EmptyKeys(xkb_keymap* keymap) {
+  std::vector<xkb_keycode_t> empty;
+  const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
+  for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
+    if (xkb_keymap_key_get_name(keymap, key) != nullptr &&
+        xkb_keymap_num_layouts_for_key(keymap, key) == 0)
+      empty.push_back(key);
+  }
+  return empty;
+}
+
+// Every character of the code page that a key can type: the printable ASCII
+// range and the upper half, unassigned bytes and controls left out.
+std::vector<char32_t> CodePageCharacters() {
+  std::vector<char32_t> characters;
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    const char32_t cp = Windows1252ToUnicode(static_cast<unsigned char>(byte));
+    if (cp >= 0x20 && cp != 0x7F && (cp < 0x80 || cp > 0x9F)) characters.push_back(cp);
+  }
+  return characters;
+}
+
+}  // namespace
+
+CharacterKeys AddCharacterKeys(const std::string& keymapText) {
+  CharacterKeys result{keymapText, {}};
+  std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+  if (!context) return result;
+  KeymapPtr keymap = Compile(context.get(), keymapText);
+  if (!keymap) return result;
+
+  const std::set<char32_t> typed = TypedCharacters(keymap.get());
+  const std::vector<xkb_keycode_t> empty = EmptyKeys(keymap.get());
+  std::string symbols;
+  std::map<char32_t, XkbKeycode> keyFor;
+  std::size_t next = 0;
+  for (char32_t cp : CodePageCharacters()) {
+    if (typed.count(cp) != 0) continue;
+    if (next == empty.size()) break;
+    char name[64];
+    if (xkb_keysym_get_name(xkb_utf32_to_keysym(cp), name, sizeof name) <= 0) continue;
+    const xkb_keycode_t key = empty[next++];
+    symbols += std::string("    key <") + xkb_keymap_key_get_name(keymap.get(), key) + "> { [ " +
+               name + " ] };\n";
+    keyFor[cp] = key;
+  }
+  if (keyFor.empty()) return result;
+
+  // The keys go at the start of the symbols section, whose other keys they
+  // cannot clash with: each had no symbols.
+  const std::size_t section = keymapText.find("xkb_symbols");
+  const std::size_t open = section == std::string::npos ? section : keymapText.find('{', section);
+  if (open == std::string::npos) return result;
+  std::string extended = keymapText;
+  extended.insert(open + 1, "\n" + symbols);
+  if (!Compile(context.get(), extended)) return result;
+  result.keymapText = std::move(extended);
+  result.keyFor = std::move(keyFor);
+  return result;
+}
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,204 @@
+// The output over zwp_virtual_keyboard_v1. The protocol leaves the modifier
+// state to the client: an xkb_state over the uploaded keymap follows every
+// key, and the compositor is told the modifiers whenever they change, as a
+// real keyboard's driver would.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/keyboard/wayland/character_keys.h"
+#include "platform/linux/keyboard/wayland/wayland_session.h"
+#include "virtual_keyboard_v1_client.h"
+
+namespace platform::linux_backend {
+namespace {
+
+std::uint32_t MonotonicMilliseconds() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+// The keymap as the compositor takes it: a file descriptor to map, with the
+// text and its closing NUL.
+int KeymapFile(const std::string& text, std::string* error) {
+  const int fd = memfd_create("zym-usb-keymap", MFD_CLOEXEC);
+  if (fd < 0) {
+    *error = std::string("cannot create the keymap file: ") + std::strerror(errno);
+    return -1;
+  }
+  const char* data = text.c_str();
+  std::size_t left = text.size() + 1;
+  while (left > 0) {
+    const ssize_t written = write(fd, data, left);
+    if (written <= 0) {
+      *error = std::string("cannot write the keymap file: ") + std::strerror(errno);
+      close(fd);
+      return -1;
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return fd;
+}
+
+class VirtualKeyboard final : public KeyOutput {
+ public:
+  VirtualKeyboard(WaylandSessionPtr session, CharacterKeys keys)
+      : session_(std::move(session)), keys_(std::move(keys)) {}
+
+  ~VirtualKeyboard() override {
+    // Only tests end an output; the program ends through _exit.
+    ReleaseAll();
+    if (watcher_.joinable()) {
+      const char stop = 0;
+      if (write(stopPipe_[1], &stop, 1) < 0) {
+      }
+      watcher_.join();
+    }
+    if (stopPipe_[0] >= 0) close(stopPipe_[0]);
+    if (stopPipe_[1] >= 0) close(stopPipe_[1]);
+    if (keyboard_ != nullptr) zwp_virtual_keyboard_v1_destroy(keyboard_);
+    if (state_ != nullptr) xkb_state_unref(state_);
+    if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
+    if (context_ != nullptr) xkb_context_unref(context_);
+  }
+
+  bool Open(std::string* error) {
+    context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    keymap_ = context_ == nullptr ? nullptr
+                                  : xkb_keymap_new_from_string(context_, keys_.keymapText.c_str(),
+                                                               XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                               XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (keymap_ == nullptr) {
+      *error = "the keymap for the virtual keyboard does not compile";
+      return false;
+    }
+    state_ = xkb_state_new(keymap_);
+    const int fd = KeymapFile(keys_.keymapText, error);
+    if (fd < 0) return false;
+    keyboard_ =
+        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(session_->manager, session_->seat);
+    zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1,
+                                   static_cast<std::uint32_t>(fd),
+                                   static_cast<std::uint32_t>(keys_.keymapText.size() + 1));
+    close(fd);
+    // The compositor has the keymap once it has answered: a key sent before
+    // that could go out under a keymap the receiving window does not have.
+    if (wl_display_roundtrip(session_->display) < 0) {
+      *error = "the Wayland compositor " + session_->name + " refused the virtual keyboard (" +
+               std::strerror(wl_display_get_error(session_->display)) + ")";
+      return false;
+    }
+    WatchConnection();
+    return true;
+  }
+
+  const char* Name() const override { return "wayland"; }
+
+  void Key(XkbKeycode keycode, bool press) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (keycode < 8 || keycode >= down_.size()) return;
+    if (down_[keycode] == press) {
+      // A second press of a held key is what auto-repeat sends; a release of
+      // a key not held means nothing.
+      if (!press) return;
+    }
+    down_[keycode] = press;
+    zwp_virtual_keyboard_v1_key(
+        keyboard_, MonotonicMilliseconds(), keycode - 8,
+        press ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    if (xkb_state_update_key(state_, keycode, press ? XKB_KEY_DOWN : XKB_KEY_UP) != 0)
+      SendModifiers();
+  }
+
+  void Flush() override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (wl_display_roundtrip(session_->display) < 0) WaylandConnectionLost(session_->name);
+  }
+
+  bool TypeCharacter(char32_t codePoint) override {
+    const auto key = keys_.keyFor.find(codePoint);
+    if (key == keys_.keyFor.end()) return false;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    Key(key->second, true);
+    Key(key->second, false);
+    return true;
+  }
+
+  void ReleaseAll() override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (keyboard_ == nullptr) return;
+    for (XkbKeycode keycode = 0; keycode < down_.size(); ++keycode) {
+      if (down_[keycode]) Key(keycode, false);
+    }
+    // Locks the program set (Caps Lock) are let go as well: nothing of the
+    // program's own state outlives it on the compositor.
+    xkb_state_unref(state_);
+    state_ = xkb_state_new(keymap_);
+    SendModifiers();
+    // A broken connection can carry nothing more; the compositor lets go of
+    // what the keyboard held when it goes.
+    wl_display_roundtrip(session_->display);
+  }
+
+ private:
+  void SendModifiers() {
+    zwp_virtual_keyboard_v1_modifiers(
+        keyboard_, xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
+        xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED),
+        xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED),
+        xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE));
+  }
+
+  // Between readings nothing is sent, so a compositor that goes away would
+  // not be noticed until the next one: a thread waits for the socket to hang
+  // up (it reads nothing, so it never competes with the round trips).
+  void WatchConnection() {
+    if (pipe2(stopPipe_, O_CLOEXEC) != 0) return;
+    const int fd = wl_display_get_fd(session_->display);
+    watcher_ = std::thread([this, fd] {
+      std::array<pollfd, 2> fds = {pollfd{fd, 0, 0}, pollfd{stopPipe_[0], POLLIN, 0}};
+      while (poll(fds.data(), fds.size(), -1) < 0 && errno == EINTR) {
+      }
+      if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) WaylandConnectionLost(session_->name);
+    });
+  }
+
+  std::recursive_mutex mutex_;
+  WaylandSessionPtr session_;
+  CharacterKeys keys_;
+  xkb_context* context_ = nullptr;
+  xkb_keymap* keymap_ = nullptr;
+  xkb_state* state_ = nullptr;
+  zwp_virtual_keyboard_v1* keyboard_ = nullptr;
+  std::array<bool, 256> down_{};
+  int stopPipe_[2] = {-1, -1};
+  std::thread watcher_;
+};
+
+}  // namespace
+
+std::unique_ptr<KeyOutput> OpenVirtualKeyboard(WaylandSessionPtr session,
+                                               const std::string& keymapText, std::string* error) {
+  if (session == nullptr || !OffersVirtualKeyboard(*session)) {
+    *error = "the Wayland compositor offers no virtual keyboard (zwp_virtual_keyboard_manager_v1)";
+    return nullptr;
+  }
+  auto keyboard =
+      std::make_unique<VirtualKeyboard>(std::move(session), AddCharacterKeys(keymapText));
+  if (!keyboard->Open(error)) return nullptr;
+  return keyboard;
+}
+
+}  // namespace platform::linux_backend
