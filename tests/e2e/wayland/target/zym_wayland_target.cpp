@@ -2,7 +2,7 @@
 // focus, decodes every key with the keymap the compositor sends, and records
 // what it receives.
 //
-//   zym-wayland-target --out TEXT --events EVENTS --ready FILE [--seat-keyboard]
+//   zym-wayland-target --out TEXT --events EVENTS --ready FILE [--seat-keyboard LAYOUT]
 //
 // TEXT gets the typed text as UTF-8, Enter as a newline. EVENTS gets one line
 // per event, stamped with CLOCK_MONOTONIC in nanoseconds:
@@ -11,9 +11,9 @@
 // FILE is created once the window has the keyboard focus.
 //
 // --seat-keyboard stands in for the machine's physical keyboard, which the
-// headless compositor has none of: a virtual keyboard that never types, so
-// that the seat has a keyboard whose layout the compositor's input settings
-// decide.
+// headless compositor has none of: a virtual keyboard with the layout
+// (LAYOUT[:VARIANT]) that never types. sway keeps the keymap a virtual
+// keyboard brings, so this is how a test sets the seat's layout.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -214,12 +214,15 @@ wl_buffer* WhiteBuffer(Target& t, int width, int height) {
   return buffer;
 }
 
-// The stand-in physical keyboard, with a keymap that the compositor's input
-// settings replace.
-void AddSeatKeyboard(Target& t) {
+// The stand-in physical keyboard.
+void AddSeatKeyboard(Target& t, const std::string& layout) {
   if (t.virtualKeyboards == nullptr) Fail("the compositor offers no virtual keyboard");
-  xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
+  const std::size_t colon = layout.find(':');
+  const std::string name = layout.substr(0, colon);
+  const std::string variant = colon == std::string::npos ? "" : layout.substr(colon + 1);
+  xkb_rule_names names = {"evdev", "pc105", name.c_str(), variant.c_str(), ""};
   xkb_keymap* keymap = xkb_keymap_new_from_names(t.context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  if (keymap == nullptr) Fail("no such layout");
   char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
   const size_t size = std::strlen(text) + 1;
   const int fd = memfd_create("zym-wayland-seat-keymap", MFD_CLOEXEC);
@@ -238,7 +241,7 @@ int main(int argc, char** argv) {
   Target t;
   const char* textPath = nullptr;
   const char* eventsPath = nullptr;
-  bool seatKeyboard = false;
+  std::string seatLayout;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--out" && i + 1 < argc)
@@ -247,10 +250,12 @@ int main(int argc, char** argv) {
       eventsPath = argv[++i];
     else if (arg == "--ready" && i + 1 < argc)
       t.readyPath = argv[++i];
-    else if (arg == "--seat-keyboard")
-      seatKeyboard = true;
+    else if (arg == "--seat-keyboard" && i + 1 < argc)
+      seatLayout = argv[++i];
     else
-      Fail("usage: zym-wayland-target --out TEXT --events EVENTS --ready FILE [--seat-keyboard]");
+      Fail(
+          "usage: zym-wayland-target --out TEXT --events EVENTS --ready FILE [--seat-keyboard "
+          "LAYOUT]");
   }
   if (textPath == nullptr || eventsPath == nullptr) Fail("--out and --events are needed");
   t.text = std::fopen(textPath, "w");
@@ -264,7 +269,7 @@ int main(int argc, char** argv) {
   wl_display_roundtrip(t.display);
   if (t.compositor == nullptr || t.shm == nullptr || t.seat == nullptr || t.wmBase == nullptr)
     Fail("the compositor lacks wl_compositor, wl_shm, wl_seat or xdg_wm_base");
-  if (seatKeyboard) AddSeatKeyboard(t);
+  if (!seatLayout.empty()) AddSeatKeyboard(t, seatLayout);
   xdg_wm_base_add_listener(t.wmBase, &kWmBaseListener, &t);
   wl_seat_add_listener(t.seat, &kSeatListener, &t);
 

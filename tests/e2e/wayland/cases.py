@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""End-to-end cases of zym-usb's Wayland virtual keyboard, each under its own
+headless sway, typing into a native Wayland window.
+
+    cases.py CASE --bin-dir DIR --sim ZYM_SIM    (cases.py --list)
+"""
+
+import argparse
+import os
+import random
+import sys
+import time
+
+from wayland_harness import Binaries, Failure, SwaySession, check, wait_for
+import harness
+
+
+def crlf(values):
+    return b"".join(v.encode("latin-1") + b"\r\n" for v in values)
+
+
+def start_typing(bins, name, layout, *sim_options):
+    """zym-usb on the simulated instrument, typing into the target, which has
+    the focus back once zym-usb's window is up."""
+    s = SwaySession(bins, name)
+    s.start_target(layout)
+    s.start_sim("--hold", *sim_options, feed=True)
+    s.start_zym("--device", s.slave)
+    s.wait_window("ZYM")
+    s.focus_target()
+    return s
+
+
+def wait_lines(s, count, timeout=20):
+    """Waits until count lines have arrived, as long as they keep coming."""
+    last = [0, time.monotonic()]
+
+    def enough():
+        n = len(s.typed_lines())
+        if n != last[0]:
+            last[:] = [n, time.monotonic()]
+        elif time.monotonic() - last[1] > timeout:
+            raise Failure("typing stalled after %d of %d lines" % (n, count))
+        check(s.zym.running(), "zym-usb ended early:\n" + s.zym.stderr())
+        return n >= count
+
+    wait_for("%d typed lines" % count, enough, timeout=600)
+    return s.typed_lines()
+
+
+def expect_lines(got, expected):
+    if got != expected:
+        for i, (g, e) in enumerate(zip(got, expected)):
+            if g != e:
+                raise Failure("line %d: typed %r, expected %r" % (i + 1, g, e))
+        raise Failure("typed %d lines, expected %d" % (len(got), len(expected)))
+
+
+def no_keys_held(s):
+    down, mods = s.key_state()
+    check(not down and mods[0] == 0 and mods[1] == 0,
+          "keys left down in the target: %s, modifiers %s" % (sorted(down), mods))
+
+
+# Readings as the instrument sends them (one character, the comma, up to two
+# decimals), with the signs a line can carry: on fr every digit needs Shift,
+# on de + and - sit elsewhere than on us.
+READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
+
+
+def layout_case(layout):
+    def run(bins):
+        s = start_typing(bins, "layout-" + layout.replace(":", "-"), layout)
+        s.feed_sim(crlf(READINGS))
+        expect_lines(wait_lines(s, len(READINGS)), READINGS)
+        no_keys_held(s)
+    return run
+
+
+def case_many(bins):
+    """1,000 readings arrive, each once and in order."""
+    seed = int(os.environ.get("ZYM_TEST_SEED", random.randrange(1 << 32)))
+    print("seed %d" % seed)
+    rng = random.Random(seed)
+    values = ["%d,%02d" % (rng.randrange(10), rng.randrange(100)) for _ in range(1000)]
+    s = start_typing(bins, "many", "de", "--no-pacing")
+    s.feed_sim(crlf(values))
+    expect_lines(wait_lines(s, len(values)), values)
+    no_keys_held(s)
+
+
+def case_close_while_typing(bins):
+    """Closing the window while readings arrive ends the process at once, with
+    exit code 0 and no key left down in the window typed into."""
+    s = SwaySession(bins, "close")
+    # fr: every digit is typed with Shift, so a key and a modifier are down
+    # most of the time.
+    s.start_target("fr")
+    s.start_sim("--rate", "0")
+    s.start_zym("--device", s.slave)
+    s.wait_window("ZYM")
+    s.focus_target()
+    wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
+    start = time.monotonic()
+    s.swaymsg('[title="^ZYM$"]', "kill")
+    rc = s.zym.wait(5)
+    elapsed = time.monotonic() - start
+    check(rc == 0, "exit code %s: %s" % (rc, s.zym.stderr()))
+    check(elapsed < 1.0, "took %.2f s to end" % elapsed)
+    no_keys_held(s)
+    for line in s.typed_lines():
+        check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
+
+
+def case_compositor_lost(bins):
+    """When the compositor goes away, zym-usb says so and ends with exit code 1."""
+    s = start_typing(bins, "lost", "us")
+    s.feed_sim(crlf(["1,23"]))
+    wait_lines(s, 1)
+    s.sway.stop()
+    rc = s.zym.wait(5)
+    check(rc == 1, "exit code %s: %s" % (rc, s.zym.stderr()))
+    check("connection to the" in s.zym.stderr(), "no word of the lost connection:\n" +
+          s.zym.stderr())
+
+
+CASES = {
+    "layout_us": layout_case("us"),
+    "layout_de": layout_case("de"),
+    "layout_fr": layout_case("fr"),
+    "many": case_many,
+    "close_while_typing": case_close_while_typing,
+    "compositor_lost": case_compositor_lost,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", nargs="?")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--bin-dir")
+    parser.add_argument("--sim")
+    parser.add_argument("--keep", action="store_true", help="keep the files of a passed case")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(CASES))
+        return 0
+    if args.case not in CASES:
+        parser.error("unknown case %r" % args.case)
+    bins = Binaries(args.bin_dir, sim=args.sim)
+    return harness.run_case(lambda: CASES[args.case](bins), keep=args.keep)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

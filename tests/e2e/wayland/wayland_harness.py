@@ -1,0 +1,186 @@
+"""A headless sway for end-to-end cases: the compositor runs as an
+unprivileged user (it refuses root) with its own runtime directory; the
+native target window records what it receives; zym-usb and the simulated
+instrument are started as in the X11 cases (harness.py)."""
+
+import json
+import os
+import pwd
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
+import harness  # noqa: E402
+from harness import Failure, Program, check, wait_for  # noqa: E402,F401
+
+USER = "zym-sway"
+
+SWAY_CONFIG = """\
+output HEADLESS-1 resolution 1024x768
+xwayland enable
+focus_on_window_activation none
+"""
+
+
+def compositor_user():
+    """The unprivileged user sway runs as; created when missing."""
+    try:
+        return pwd.getpwnam(USER)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
+                        USER], check=True)
+        return pwd.getpwnam(USER)
+
+
+class Binaries(harness.Binaries):
+    def __init__(self, bin_dir, sim=None):
+        super().__init__(bin_dir, sim=sim)
+        self.target = os.path.join(bin_dir, "zym-wayland-target")
+
+
+class SwaySession(harness.Session):
+    """One sway with everything a case starts on it."""
+
+    def __init__(self, binaries, name):
+        self.bins = binaries
+        self.name = name
+        self.dir = tempfile.mkdtemp(prefix="zym-wayland-%s-" % name)
+        os.chmod(self.dir, 0o755)
+        self.programs = []
+        self.xvfb = None
+        harness.Session.started.append(self)
+        self._start_sway()
+
+    def _start_sway(self):
+        user = compositor_user()
+        runtime = self.path("runtime")
+        os.mkdir(runtime, 0o700)
+        os.chown(runtime, user.pw_uid, user.pw_gid)
+        shared = self.path("sway")  # where sway's children may write
+        os.mkdir(shared, 0o755)
+        os.chown(shared, user.pw_uid, user.pw_gid)
+        config = self.path("sway.config")
+        with open(config, "w") as f:
+            f.write(SWAY_CONFIG)
+        os.chmod(config, 0o644)
+        self.sway_env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": shared,
+                         "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
+                         "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
+                         "XDG_CACHE_HOME": shared, "LC_ALL": "C.UTF-8"}
+        self.sway = Program(self, "sway", ["runuser", "-u", USER, "--", "env", "-i"] +
+                            ["%s=%s" % kv for kv in self.sway_env.items()] +
+                            ["sway", "-c", config], env=self.sway_env)
+
+        def sockets():
+            check(self.sway.running(), "sway ended:\n" + self.sway.stderr())
+            names = os.listdir(runtime)
+            ipc = [n for n in names if n.startswith("sway-ipc.")]
+            wayland = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
+            return ipc and wayland and (ipc[0], wayland[0])
+
+        ipc, wayland = wait_for("sway to open its sockets", sockets, 15)
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("QT_", "XAUTHORITY", "ZYM_", "XMODIFIERS", "DISPLAY",
+                                         "WAYLAND_", "SWAYSOCK"))}
+        self.env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=wayland,
+                        SWAYSOCK=os.path.join(runtime, ipc), LC_ALL="C.UTF-8")
+        # XWayland's display, as sway gives it to the programs it starts.
+        display_file = os.path.join(shared, "display")
+        self.swaymsg("exec", "sh -c 'printenv DISPLAY > %s.new && mv %s.new %s'"
+                     % ((display_file,) * 3))
+        self.display = wait_for("sway to say which display XWayland has", lambda: (
+            os.path.exists(display_file) and open(display_file).read().strip()), 10)
+        self.env["DISPLAY"] = self.display
+        self.shared = shared
+
+    def as_user(self, args):
+        """XWayland takes clients of its own user only: the programs of a
+        case run as the compositor's user."""
+        return ["runuser", "-u", USER, "--"] + list(args)
+
+    def swaymsg(self, *args):
+        result = subprocess.run(["swaymsg"] + list(args), env=self.env, capture_output=True,
+                                timeout=20)
+        if result.returncode != 0:
+            raise Failure("swaymsg %s failed: %s%s" % (" ".join(args), result.stdout.decode(),
+                                                      result.stderr.decode()))
+        return result.stdout.decode()
+
+    def windows(self):
+        """Every window of the tree as (title, app_id or X class, focused)."""
+        found = []
+
+        def walk(node):
+            if node.get("type") in ("con", "floating_con") and node.get("pid"):
+                props = node.get("window_properties") or {}
+                found.append((node.get("name"), node.get("app_id") or props.get("class"),
+                              node.get("focused")))
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(json.loads(self.swaymsg("-t", "get_tree", "-r")))
+        return found
+
+    def wait_window(self, title, timeout=10):
+        return wait_for("a window titled %r" % title,
+                        lambda: [w for w in self.windows() if w[0] == title], timeout)[0]
+
+    # -- the target ----------------------------------------------------
+    def start_target(self, layout):
+        """The native target, with the seat's keyboard on layout."""
+        self.typed_path = os.path.join(self.shared, "typed.txt")
+        self.events_path = os.path.join(self.shared, "events.txt")
+        self.ready_path = os.path.join(self.shared, "target.ready")
+        self.target = Program(self, "target", self.as_user([
+            self.bins.target, "--out", self.typed_path, "--events", self.events_path,
+            "--ready", self.ready_path, "--seat-keyboard", layout]))
+        wait_for("the target window to take the keyboard focus",
+                 lambda: os.path.exists(self.ready_path))
+        return self.target
+
+    def focus_target(self):
+        os.unlink(self.ready_path)
+        self.swaymsg('[app_id="zym-wayland-target"]', "focus")
+        wait_for("the target window to get the keyboard focus back",
+                 lambda: os.path.exists(self.ready_path))
+
+    def key_state(self):
+        """What the target was last told: the keys down and the modifiers."""
+        down = set()
+        mods = (0, 0, 0)
+        with open(self.events_path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) < 2:
+                    continue
+                if parts[1] == "key":
+                    keycode = int(parts[2])
+                    if parts[3] == "press":
+                        down.add(keycode)
+                    else:
+                        down.discard(keycode)
+                elif parts[1] == "enter":
+                    down = {int(k) for k in parts[2:]}
+                elif parts[1] == "leave":
+                    down = set()
+                elif parts[1] == "mods":
+                    mods = tuple(int(v) for v in parts[2:5])
+        return down, mods
+
+    def start_sim(self, *options, feed=False):
+        slave = super().start_sim(*options, feed=feed)
+        os.chmod(slave, 0o666)  # for zym-usb, which runs as the compositor's user
+        return slave
+
+    def start_zym(self, *args, env=None):
+        environment = dict(self.env)
+        environment.update(env or {})
+        self.zym = Program(self, "zym-usb", self.as_user(
+            [self.bins.zym, "--keyboard", "wayland"] + list(args)), env=environment)
+        return self.zym
+
+    def close(self):
+        for program in reversed(self.programs):
+            program.stop()
