@@ -23,6 +23,18 @@ using KeymapPtr = std::unique_ptr<xkb_keymap, KeymapDeleter>;
 // Shift+AltGr); a character only found higher up counts as missing.
 constexpr xkb_level_index_t kReachableLevels = 4;
 
+// Key codes of the keys added beyond the layout's own: the virtual keyboard
+// follows the keys it holds in a table of this size.
+constexpr xkb_keycode_t kLastKeycode = kMaxVirtualKeycode;
+
+bool InsertIntoSection(std::string* text, const char* section, const std::string& lines) {
+  const std::size_t start = text->find(section);
+  const std::size_t open = start == std::string::npos ? start : text->find('{', start);
+  if (open == std::string::npos) return false;
+  text->insert(open + 1, "\n" + lines);
+  return true;
+}
+
 KeymapPtr Compile(xkb_context* context, const std::string& text) {
   return KeymapPtr(xkb_keymap_new_from_buffer(
       context, text.data(), text.size(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
@@ -46,11 +58,11 @@ std::set<char32_t> TypedCharacters(xkb_keymap* keymap) {
   return typed;
 }
 
-// Keys that have a name but no symbols: X clients (XWayland) see only key
-// codes up to 255, so only those are used.
+// Keys that have a name but no symbols, lowest first: X clients (XWayland)
+// see only key codes up to 255.
 std::vector<xkb_keycode_t> EmptyKeys(xkb_keymap* keymap) {
   std::vector<xkb_keycode_t> empty;
-  const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
+  const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
   for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
     if (xkb_keymap_key_get_name(keymap, key) != nullptr &&
         xkb_keymap_num_layouts_for_key(keymap, key) == 0)
@@ -82,27 +94,45 @@ CharacterKeys AddCharacterKeys(const std::string& keymapText) {
   const std::set<char32_t> typed = TypedCharacters(keymap.get());
   const std::vector<xkb_keycode_t> empty = EmptyKeys(keymap.get());
   std::string symbols;
+  std::string names;  // keys beyond the layout's last one, when no empty key is left
+  xkb_keycode_t last = xkb_keymap_max_keycode(keymap.get());
   std::map<char32_t, XkbKeycode> keyFor;
   std::size_t next = 0;
   for (char32_t cp : CodePageCharacters()) {
     if (typed.count(cp) != 0) continue;
-    if (next == empty.size()) break;
-    char name[64];
-    if (xkb_keysym_get_name(xkb_utf32_to_keysym(cp), name, sizeof name) <= 0) continue;
-    const xkb_keycode_t key = empty[next++];
-    symbols += std::string("    key <") + xkb_keymap_key_get_name(keymap.get(), key) + "> { [ " +
-               name + " ] };\n";
+    if (last >= kLastKeycode && next == empty.size()) break;
+    char sym[64];
+    if (xkb_keysym_get_name(xkb_utf32_to_keysym(cp), sym, sizeof sym) <= 0) continue;
+    std::string name;
+    xkb_keycode_t key = 0;
+    if (next < empty.size()) {
+      key = empty[next++];
+      name = xkb_keymap_key_get_name(keymap.get(), key);
+    } else {
+      key = ++last;
+      name = "ZY" + std::to_string(key);
+      names += "    <" + name + "> = " + std::to_string(key) + ";\n";
+    }
+    // ALPHABETIC consumes Shift and Caps Lock, which would otherwise turn
+    // an added à into À: the key types its one character in every state.
+    symbols += "    key <" + name + "> { type = \"ALPHABETIC\", [ " + sym + ", " + sym + " ] };\n";
     keyFor[cp] = key;
   }
   if (keyFor.empty()) return result;
 
-  // The keys go at the start of the symbols section, whose other keys they
-  // cannot clash with: each had no symbols.
-  const std::size_t section = keymapText.find("xkb_symbols");
-  const std::size_t open = section == std::string::npos ? section : keymapText.find('{', section);
-  if (open == std::string::npos) return result;
+  // The keys go at the start of their sections, where they cannot clash with
+  // the layout's: each had no symbols, or did not exist.
   std::string extended = keymapText;
-  extended.insert(open + 1, "\n" + symbols);
+  if (!InsertIntoSection(&extended, "xkb_symbols", symbols)) return result;
+  if (!names.empty()) {
+    const std::size_t section = extended.find("xkb_keycodes");
+    const std::size_t maximum = extended.find("maximum", section);
+    const std::size_t end = extended.find(';', maximum);
+    if (section == std::string::npos || maximum == std::string::npos || end == std::string::npos)
+      return result;
+    extended.replace(maximum, end - maximum, "maximum = " + std::to_string(last));
+    if (!InsertIntoSection(&extended, "xkb_keycodes", names)) return result;
+  }
   if (!Compile(context.get(), extended)) return result;
   result.keymapText = std::move(extended);
   result.keyFor = std::move(keyFor);

@@ -182,7 +182,7 @@ class VirtualKeyboard final : public KeyOutput {
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
   zwp_virtual_keyboard_v1* keyboard_ = nullptr;
-  std::array<bool, 256> down_{};
+  std::array<bool, kMaxVirtualKeycode + 1> down_{};
   int stopPipe_[2] = {-1, -1};
   std::thread watcher_;
 };
