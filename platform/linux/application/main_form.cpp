@@ -86,6 +86,8 @@ void MainForm::PlaceAndShow() {
 }
 
 void MainForm::SetIconName(const QString& name) {
+  // A Wayland window has one title, the caption: the icon name is X11's.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   setWindowIconText(name);  // _NET_WM_ICON_NAME
   SetWmIconName(winId(), name);
 }

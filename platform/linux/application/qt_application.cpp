@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -52,6 +53,12 @@ void OnEndingSignal(int signalNumber) {
 // could then wait on the reader thread, so the program ends itself first.
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (message.startsWith(QLatin1String("The X11 connection broke"))) X11ConnectionLost();
+  if (message.startsWith(QLatin1String("The Wayland connection broke"))) {
+    std::fprintf(stderr, "zym-usb: the connection to the Wayland compositor was lost\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(1);
+  }
   if (qtDefaultHandler != nullptr) qtDefaultHandler(type, context, message);
 }
 
@@ -72,12 +79,17 @@ void QtApplication::AddExitHook(std::function<void()> hook) {
 
 void QtApplication::Initialize() {
   if (application_ != nullptr) return;
-  // The keyboard types through X11, so the window lives there too, also in a
-  // desktop session that asks Qt for Wayland.
-  qputenv("QT_QPA_PLATFORM", "xcb");
+  // Where there is an X server (XWayland on a Wayland session) the window
+  // lives there, beside what XTest types into; without one Qt's Wayland
+  // platform shows it.
+  if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "wayland");
   qtDefaultHandler = qInstallMessageHandler(OnQtMessage);
   application_ = std::make_unique<QApplication>(argc_, argv_);
-  InstallX11ConnectionLostHandler();  // Qt has installed its own by now
+  // Qt has installed its own by now.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) InstallX11ConnectionLostHandler();
   mainThreadEvents_ = std::make_unique<MainThreadEvents>();
   HandleEndingSignals();
 }
