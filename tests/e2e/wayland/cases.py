@@ -92,14 +92,11 @@ def case_many(bins):
 def case_close_while_typing(bins):
     """Closing the window while readings arrive ends the process at once, with
     exit code 0 and no key left down in the window typed into."""
-    s = SwaySession(bins, "close")
     # fr: every digit is typed with Shift, so a key and a modifier are down
-    # most of the time.
-    s.start_target("fr")
-    s.start_sim("--rate", "0")
-    s.start_zym("--device", s.slave)
-    s.wait_window("ZYM")
-    s.focus_target()
+    # most of the time. The readings wait until the target has the focus back
+    # from zym-usb's new window.
+    s = start_typing(bins, "close", "fr")
+    s.feed_sim(crlf(["%d,%02d" % (i % 10, i % 100) for i in range(2000)]))
     wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
     start = time.monotonic()
     s.swaymsg('[title="^ZYM$"]', "kill")
