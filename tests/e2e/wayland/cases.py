@@ -26,7 +26,7 @@ def start_typing(bins, name, layout, *sim_options):
     s.start_target(layout)
     s.start_sim("--hold", *sim_options, feed=True)
     s.start_zym("--device", s.slave)
-    s.wait_window("ZYM")
+    s.wait_window("ZYM", focused=True)
     s.focus_target()
     return s
 

@@ -123,9 +123,11 @@ class SwaySession(harness.Session):
         walk(json.loads(self.swaymsg("-t", "get_tree", "-r")))
         return found
 
-    def wait_window(self, title, timeout=10):
-        return wait_for("a window titled %r" % title,
-                        lambda: [w for w in self.windows() if w[0] == title], timeout)[0]
+    def wait_window(self, title, timeout=10, focused=False):
+        """Waits for the window (and, with focused, for it to have the focus)."""
+        return wait_for("a window titled %r%s" % (title, " with the focus" if focused else ""),
+                        lambda: [w for w in self.windows()
+                                 if w[0] == title and (w[2] or not focused)], timeout)[0]
 
     # -- the target ----------------------------------------------------
     def start_target(self, layout):
@@ -133,6 +135,8 @@ class SwaySession(harness.Session):
         self.typed_path = os.path.join(self.shared, "typed.txt")
         self.events_path = os.path.join(self.shared, "events.txt")
         self.ready_path = os.path.join(self.shared, "target.ready")
+        if os.path.exists(self.ready_path):
+            os.unlink(self.ready_path)  # a former target's
         self.target = Program(self, "target", self.as_user([
             self.bins.target, "--out", self.typed_path, "--events", self.events_path,
             "--ready", self.ready_path, "--seat-keyboard", layout]))
@@ -141,6 +145,8 @@ class SwaySession(harness.Session):
         return self.target
 
     def focus_target(self):
+        if any(w[1] == "zym-wayland-target" and w[2] for w in self.windows()):
+            return
         os.unlink(self.ready_path)
         self.swaymsg('[app_id="zym-wayland-target"]', "focus")
         wait_for("the target window to get the keyboard focus back",
