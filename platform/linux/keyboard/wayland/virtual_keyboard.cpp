@@ -109,11 +109,9 @@ class VirtualKeyboard final : public KeyOutput {
   void Key(XkbKeycode keycode, bool press) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (keycode < 8 || keycode >= down_.size()) return;
-    if (down_[keycode] == press) {
-      // A second press of a held key is what auto-repeat sends; a release of
-      // a key not held means nothing.
-      if (!press) return;
-    }
+    // A release of a key not held means nothing; a second press of a held
+    // key is what auto-repeat sends, and goes out.
+    if (!press && !down_[keycode]) return;
     down_[keycode] = press;
     zwp_virtual_keyboard_v1_key(
         keyboard_, MonotonicMilliseconds(), keycode - 8,

@@ -23,7 +23,9 @@ WaylandSessionPtr ConnectWayland(std::string* error);
 // Whether the compositor offers zwp_virtual_keyboard_manager_v1 and a seat.
 bool OffersVirtualKeyboard(const WaylandSession& session);
 // The keymap the compositor sends its clients for the seat's keyboard
-// (XKB text, format v1); empty when the seat has no keyboard.
+// (XKB text, format v1); empty when the seat has no keyboard, or none in use
+// (sway sends no keymap after the virtual keyboard last used has gone, until
+// another keyboard types).
 std::string CompositorKeymap(WaylandSession& session);
 // The one virtual keyboard of the run. keymapText is uploaded, with any keys
 // the output adds for TypeCharacter, and is known to the compositor before
