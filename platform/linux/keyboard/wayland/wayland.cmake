@@ -7,7 +7,8 @@ pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET GLOBAL xkbcommon)
 find_program(ZYM_WAYLAND_SCANNER wayland-scanner REQUIRED)  # cached: the tests use it too
 
 # Generates the client header and glue code of a protocol XML file into
-# OUT_DIR; the code's path is returned in OUT_CODE.
+# OUT_DIR; OUT_CODE gets both paths, to list among a target's sources (so that
+# the header exists before anything that includes it is compiled).
 function(zym_wayland_protocol XML OUT_DIR BASENAME OUT_CODE)
   file(MAKE_DIRECTORY "${OUT_DIR}")
   set(header "${OUT_DIR}/${BASENAME}_client.h")
@@ -18,7 +19,7 @@ function(zym_wayland_protocol XML OUT_DIR BASENAME OUT_CODE)
   add_custom_command(OUTPUT "${code}"
                      COMMAND ${ZYM_WAYLAND_SCANNER} private-code "${XML}" "${code}"
                      DEPENDS "${XML}" "${header}" VERBATIM)
-  set(${OUT_CODE} "${code}" PARENT_SCOPE)
+  set(${OUT_CODE} "${code}" "${header}" PARENT_SCOPE)
 endfunction()
 
 set(_zym_vk_dir "${CMAKE_CURRENT_BINARY_DIR}/wayland")
