@@ -81,11 +81,11 @@ void QtApplication::Initialize() {
   if (application_ != nullptr) return;
   // Where there is an X server (XWayland on a Wayland session) the window
   // lives there, beside what XTest types into; without one Qt's Wayland
-  // platform shows it.
+  // platform shows it (xcb stays the fallback when Qt has no Wayland plugin).
   if (!qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "xcb");
   else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "wayland");
+    qputenv("QT_QPA_PLATFORM", "wayland;xcb");
   qtDefaultHandler = qInstallMessageHandler(OnQtMessage);
   application_ = std::make_unique<QApplication>(argc_, argv_);
   // Qt has installed its own by now.

@@ -20,13 +20,13 @@ def crlf(values):
 
 
 def start_typing(bins, name, layout, *sim_options):
-    """zym-usb on the simulated instrument, typing into the target, which has
-    the focus back once zym-usb's window is up."""
+    """zym-usb on the simulated instrument, typing into the target, which
+    keeps the focus while zym-usb's window comes up."""
     s = SwaySession(bins, name)
     s.start_target(layout)
     s.start_sim("--hold", *sim_options, feed=True)
     s.start_zym("--device", s.slave)
-    s.wait_window("ZYM", focused=True)
+    s.wait_window("ZYM")
     s.focus_target()
     return s
 
@@ -78,12 +78,12 @@ def layout_case(layout):
 
 
 def case_many(bins):
-    """1,000 readings arrive, each once and in order."""
+    """1,000 readings at the line's 4800 baud arrive, each once and in order."""
     seed = int(os.environ.get("ZYM_TEST_SEED", random.randrange(1 << 32)))
     print("seed %d" % seed)
     rng = random.Random(seed)
     values = ["%d,%02d" % (rng.randrange(10), rng.randrange(100)) for _ in range(1000)]
-    s = start_typing(bins, "many", "de", "--no-pacing")
+    s = start_typing(bins, "many", "de")
     s.feed_sim(crlf(values))
     expect_lines(wait_lines(s, len(values)), values)
     no_keys_held(s)
@@ -93,8 +93,7 @@ def case_close_while_typing(bins):
     """Closing the window while readings arrive ends the process at once, with
     exit code 0 and no key left down in the window typed into."""
     # fr: every digit is typed with Shift, so a key and a modifier are down
-    # most of the time. The readings wait until the target has the focus back
-    # from zym-usb's new window.
+    # most of the time.
     s = start_typing(bins, "close", "fr")
     s.feed_sim(crlf(["%d,%02d" % (i % 10, i % 100) for i in range(2000)]))
     wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)

@@ -17,10 +17,13 @@ from harness import Failure, Program, check, wait_for  # noqa: E402,F401
 
 USER = "zym-sway"
 
+# zym-usb's window never takes the focus from the target: it types into
+# whatever has the focus, from its first reading on.
 SWAY_CONFIG = """\
 output HEADLESS-1 resolution 1024x768
 xwayland enable
 focus_on_window_activation none
+no_focus [title="^ZYM$"]
 """
 
 

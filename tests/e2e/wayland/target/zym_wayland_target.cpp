@@ -287,6 +287,7 @@ int main(int argc, char** argv) {
   wl_surface_commit(t.surface);
 
   while (!t.closed)
-    if (wl_display_dispatch(t.display) < 0) break;
+    if (wl_display_dispatch(t.display) < 0)
+      Fail("the compositor closed the connection (a window that reads too slowly is dropped)");
   return 0;
 }
