@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/fake/await.h"
 #include "platform/sync.h"
 
 namespace platform::fake {
@@ -158,7 +159,10 @@ void FakeApplication::RunPendingSyncCalls() {
 
 void FakeApplication::AwaitWakes(int n) const {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return wakes_ >= n; });
+  if (!changed_.wait_until(lock, AwaitDeadline(), [&] { return wakes_ >= n; })) {
+    AwaitTimedOut("wake " + std::to_string(n) + " of the main thread (woken " +
+                  std::to_string(wakes_) + " times)");
+  }
 }
 
 int FakeApplication::Wakes() const {
@@ -168,7 +172,9 @@ int FakeApplication::Wakes() const {
 
 void FakeApplication::AwaitEnd() const {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return exitCode_.has_value(); });
+  if (!changed_.wait_until(lock, AwaitDeadline(), [&] { return exitCode_.has_value(); })) {
+    AwaitTimedOut("the process to end");
+  }
 }
 
 std::vector<std::string> FakeApplication::Events() const {

@@ -97,10 +97,10 @@ class FakeApplication : public Application {
   // then run exactly one hand-off at a time. Not holding releases every wake.
   void HoldWakes(bool hold);
   void ReleaseWakes(int n);
-  // Blocks until WakeMainThread has been called n times in all.
+  // Blocks until WakeMainThread has been called n times in all (see await.h).
   void AwaitWakes(int n) const;
   int Wakes() const;
-  // Blocks until EndProcess has been called (from any thread).
+  // Blocks until EndProcess has been called (from any thread; see await.h).
   void AwaitEnd() const;
 
   // The calls made, in order: "Initialize", "SetTitle <t>", "SetIcon <name>",

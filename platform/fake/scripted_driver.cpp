@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/fake/await.h"
+
 namespace platform::fake {
 namespace {
 ScriptedDriver* current = nullptr;
@@ -160,7 +162,10 @@ std::size_t ScriptedDriver::QueuedBytes() const {
 
 void ScriptedDriver::AwaitCalls(DriverFunction function, int n) const {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return RecordedCount(function) >= n; });
+  if (!changed_.wait_until(lock, AwaitDeadline(), [&] { return RecordedCount(function) >= n; })) {
+    AwaitTimedOut(std::string(NameOf(function)) + " to be called " + std::to_string(n) +
+                  " times (called " + std::to_string(RecordedCount(function)) + " times)");
+  }
 }
 
 void ScriptedDriver::PromoteChunkIfEmpty() {

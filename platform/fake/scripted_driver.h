@@ -78,7 +78,7 @@ class ScriptedDriver {
   // The waits begun with nothing queued or scripted since bytes were last
   // added: more than 0 once a reader has framed everything it was given.
   int IdleWaits() const;
-  // Blocks until the function has been called n times in all.
+  // Blocks until the function has been called n times in all (see await.h).
   void AwaitCalls(DriverFunction function, int n) const;
 
  private:
