@@ -82,7 +82,6 @@ CappedKeyboard keyboard(recorder);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   platform::SetKeyboard(&keyboard);
-  keyboard.Reset();
 
   const std::unique_ptr<char[]> keys(new char[size + 1]);
   if (size > 0) std::memcpy(keys.get(), data, size);
@@ -100,5 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
+  // Within the input, so that what it allocated is freed in it too: more
+  // allocations than frees would make the fuzzer search for a leak each time.
+  keyboard.Reset();
   return 0;
 }

@@ -31,6 +31,12 @@ void FakePanel::ThrowOnNextCaption() {
   throwNext_ = true;
 }
 
+void FakePanel::Reset(const char* caption) {
+  std::lock_guard lock(mutex_);
+  captions_.assign(1, caption);
+  throwNext_ = false;
+}
+
 FakeForm::FakeForm(const FormDescription& description) : description_(description) {
   // The panel starts with its designed caption, as a built form does.
   panel_.SetCaption(description.panel.caption);
@@ -133,7 +139,23 @@ void FakeApplication::WakeMainThread() {
   std::unique_lock lock(mutex_);
   const int wake = ++wakes_;
   changed_.notify_all();
+  if (wakeHook_) {
+    const std::function<void()> hook = wakeHook_;
+    lock.unlock();
+    hook();
+    lock.lock();
+  }
   changed_.wait(lock, [&] { return !holdWakes_ || releasedWakes_ >= wake; });
+}
+
+void FakeApplication::OnWake(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  wakeHook_ = std::move(hook);
+}
+
+void FakeApplication::ClearEvents() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
 }
 
 void FakeApplication::HoldWakes(bool hold) {
