@@ -5,8 +5,10 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -42,5 +44,36 @@ template <class Done>
 void Await(const std::string& what, Done done) {
   Await(what, done, [] {});
 }
+
+// Bounds a call that should come back by itself, such as a join that must not
+// wait for a blocked thread: unless it is destroyed within the bound, it ends
+// the test program with what.
+class Watchdog {
+ public:
+  explicit Watchdog(std::string what)
+      : what_(std::move(what)), thread_([this] {
+          std::unique_lock lock(mutex_);
+          if (!done_.wait_until(lock, AwaitDeadline(), [this] { return finished_; })) {
+            AwaitTimedOut(what_);
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::string what_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;  // last: starts once the members it uses exist
+};
 
 }  // namespace platform::fake

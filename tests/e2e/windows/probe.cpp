@@ -322,6 +322,10 @@ struct BoxCase {
 // How long a complete box may show no text before its text counts as empty:
 // far longer than the box needs to fill in, short beside the case's bound.
 constexpr DWORD kEmptyTextBoundMs = 3000;
+// From a case's start to its box, and from OK to its end: several Wine
+// processes start at once here, on a machine that may be busy with builds.
+constexpr DWORD kBoxBoundMs = 90000;
+constexpr DWORD kEndBoundMs = 30000;
 
 std::vector<char> EnvironmentBlock(const std::vector<std::string>& extra) {
   std::vector<char> block;
@@ -366,8 +370,8 @@ void Poll(BoxCase& c) {
     c.done = true;
     return;
   }
-  if (GetTickCount() - c.started > 30000) {
-    c.outcome = "no box within 30 s";
+  if (GetTickCount() - c.started > kBoxBoundMs) {
+    c.outcome = "no box within " + std::to_string(kBoxBoundMs / 1000) + " s";
     TerminateProcess(c.process.hProcess, 99);
     c.done = true;
     return;
@@ -394,7 +398,7 @@ void Poll(BoxCase& c) {
   }
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   DWORD exitCode = 99;
-  if (WaitForSingleObject(c.process.hProcess, 10000) == WAIT_OBJECT_0) {
+  if (WaitForSingleObject(c.process.hProcess, kEndBoundMs) == WAIT_OBJECT_0) {
     GetExitCodeProcess(c.process.hProcess, &exitCode);
     c.outcome = "exit=" + std::to_string(exitCode);
   } else {

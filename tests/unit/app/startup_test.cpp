@@ -135,7 +135,10 @@ TEST_F(StartupTest, ClosingTheWindowEndsAtOnceWhileTheReaderWaitsForAHandOff) {
   app.HoldWakes(false);
   driver.AddChunk("1,23\r");
   app.SetLoop([&] { app.AwaitWakes(1); });  // closed before the hand-off is served
-  EXPECT_EQ(RunMain(), 0);
+  {
+    const platform::fake::Watchdog bound("Main to end while the reader waits for its hand-off");
+    EXPECT_EQ(RunMain(), 0);
+  }
   EXPECT_FALSE(Reader().Finished());
   EXPECT_EQ(app.Form1().Panel1().Caption(), "USB o.k.");
   EXPECT_EQ(keyboard.TypedText(), "");
