@@ -33,7 +33,10 @@ TEST_F(Ftd2xxLibraryTest, UsesTheLibrarysOwnCalls) {
   EXPECT_EQ(reinterpret_cast<void*>(functions.FT_Read), dlsym(library, "FT_Read"));
   ASSERT_NE(functions.WaitForReceive, nullptr);
   functions.WaitForReceive(nullptr, 0);
-  functions.WaitForReceive(nullptr, 1000);  // a short sleep, not the whole bound
+  // No handle to arm the event for: a short sleep, not the whole bound.
+  const auto start = std::chrono::steady_clock::now();
+  functions.WaitForReceive(nullptr, 60000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   FT_HANDLE handle = nullptr;
   EXPECT_EQ(functions.FT_OpenEx(const_cast<char*>("ZYM / USB"), FT_OPEN_BY_DESCRIPTION, &handle),
             FT_OK);

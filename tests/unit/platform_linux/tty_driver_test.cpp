@@ -392,7 +392,9 @@ TEST_F(TtyDriverTest, InvalidHandles) {
   handle = nullptr;
   for (FT_HANDLE h : {FT_HANDLE{nullptr}, FT_HANDLE{&notAHandle}, closed}) {
     test::ExpectEveryCallRefuses(ft, h);
-    ft.WaitForReceive(h, 20000);  // returns at once
+    const auto start = Clock::now();
+    ft.WaitForReceive(h, 60000);  // nothing to wait on: back at once, not after the bound
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30)) << h;
   }
 }
 
