@@ -95,8 +95,9 @@ FT_STATUS OpenFailed(int error, const std::string& path) {
     case EPERM: {
       const std::string group = GroupOf(path);
       SetFailureDetail(
-          "permission denied on %s: add the user to the %s group (sudo usermod -aG %s $USER) "
-          "and log in again",
+          "permission denied on %s: install zym-usb's udev rules (its package does) and replug "
+          "the cable, or add the user to the %s group (sudo usermod -aG %s $USER) and log in "
+          "again",
           path.c_str(), group.c_str(), group.c_str());
       return FT_DEVICE_NOT_OPENED;
     }

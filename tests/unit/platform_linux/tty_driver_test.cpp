@@ -235,6 +235,7 @@ TEST_F(TtyDriverTest, PermissionDeniedTellsHowToGetAccess) {
   EXPECT_EQ(result.substr(0, 2), "3 ") << result;
   EXPECT_NE(result.find("permission denied on " + sysfs.DevRoot() + "/ttyUSB1"), std::string::npos)
       << result;
+  EXPECT_NE(result.find("udev rules"), std::string::npos) << result;
   EXPECT_NE(result.find("sudo usermod -aG "), std::string::npos) << result;
   EXPECT_NE(result.find("log in again"), std::string::npos) << result;
 }
