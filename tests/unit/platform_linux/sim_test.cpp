@@ -40,8 +40,20 @@ class Sim {
       _exit(127);
     }
     close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
+    // The first line, or a failure that says what did not come.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    pollfd p{out[0], POLLIN, 0};
+    char c = 0;
+    while (c != '\n') {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+        ADD_FAILURE() << "zym-sim printed no terminal path within 20 s";
+        break;
+      }
+      if (read(out[0], &c, 1) != 1) break;  // it ended: a refused command line
+      if (c != '\n') path_ += c;
+    }
     close(out[0]);
   }
   ~Sim() {

@@ -198,6 +198,7 @@ TEST_F(TtyDriverTest, PortHeldByAnotherProgramIsWaitedForAndRefusedOnlyIfItStays
       pause();
       _exit(0);
     }
+    close(ready[1]);  // a holder that dies unready ends the read
     char ok = 0;
     const bool held = read(ready[0], &ok, 1) == 1 && ok == 'y';
     const FT_STATUS status = held ? Open() : FT_OK;
@@ -205,7 +206,6 @@ TEST_F(TtyDriverTest, PortHeldByAnotherProgramIsWaitedForAndRefusedOnlyIfItStays
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     close(ready[0]);
-    close(ready[1]);
     const std::string name = std::string(c.plainOpen ? "plain open" : "zym-usb") +
                              (c.letsGo ? " letting go" : " staying");
     ASSERT_TRUE(held) << name << ": " << detail;
