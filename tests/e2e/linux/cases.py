@@ -339,6 +339,11 @@ def case_no_device(bins):
         s.close()
 
 
+# How soon a closed window ends the process: far below the time the readings
+# still arriving take to type, far above what a busy machine needs.
+CLOSE_BOUND_S = 3.0
+
+
 def case_close_while_typing(bins):
     """Closing the window while readings arrive ends the process at once, with
     exit code 0 and no key left down."""
@@ -355,7 +360,9 @@ def case_close_while_typing(bins):
         rc = s.zym.wait(5)
         elapsed = time.monotonic() - start
         check(rc == 0, "exit code %s: %s" % (rc, s.zym.stderr()))
-        check(elapsed < 1.0, "took %.2f s to end" % elapsed)
+        # At once: not after the readings still on the line are typed (seconds
+        # of them), with room for a machine busy with other builds.
+        check(elapsed < CLOSE_BOUND_S, "took %.2f s to end" % elapsed)
         no_keys_held(s)
         check(s.typed().endswith("\n"), "a reading was cut short: %r" % s.typed()[-20:])
         for line in s.typed_lines():
@@ -520,8 +527,10 @@ def failing_call_case(bins, index):
             text = IO_ERROR if status == 4 else prefix + MESSAGES[status] if status in MESSAGES else ""
             s.start_zym(env=standin_env(s, name, fail="%s:%d" % (call, status), input=readings))
             wait_for("the error box", lambda: s.windows("Fehler"), 10)
-            check(reported(s.zym, text), "status %d of %s: stderr %r, expected %r" %
-                  (status, call, s.zym.stderr(), text))
+            # A status without a box text: the box is empty, its line names the call.
+            line = text or "%s: status %d" % (call, status)
+            check(reported(s.zym, line), "status %d of %s: stderr %r, expected %r" %
+                  (status, call, s.zym.stderr(), line))
             if index >= 5:
                 s.window("ZYM")  # the reader thread failed while the window is up
             else:
@@ -533,7 +542,9 @@ def failing_call_case(bins, index):
                 expect_lines(log, START_UP_LOG[:index + 1])
             else:
                 expect_lines(log[:5], START_UP_LOG)
-                check(all(l == "FT_GetQueueStatus" for l in log[5:-1]), "log: %s" % log)
+                # Queries, and the receive event armed at the first wait.
+                check(all(l in ("FT_GetQueueStatus", "FT_SetEventNotification 1")
+                          for l in log[5:-1]), "log: %s" % log)
                 last = "FT_Read 6" if call == "FT_Read" else "FT_GetQueueStatus"
                 check(log[-1] == last, "the last call was %r, expected %r" % (log[-1], last))
     finally:

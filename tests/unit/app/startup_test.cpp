@@ -10,8 +10,11 @@
 
 #include "app/zymusb.h"
 #include "app_fixture.h"
+#include "platform/fake/await.h"
 
 using platform::FT_STATUS;
+using platform::fake::Await;
+using platform::fake::AwaitDeadline;
 using platform::fake::DriverFunction;
 using platform::fake::ProcessEnded;
 using Lines = std::vector<std::string>;
@@ -78,6 +81,7 @@ struct StepFailure {
   FT_STATUS status;
   std::size_t callsMade;
   const char* text;
+  const char* line = nullptr;  // on standard error; nullptr: the text
 };
 
 void PrintTo(const StepFailure& c, std::ostream* os) {
@@ -91,7 +95,8 @@ TEST_P(StartupFailureTest, ShowsTheBoxEndsWithExitCode1AndGoesNoFurther) {
   driver.FailCall(c.function, 1, c.status);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunMain(), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(c.text) + "\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string(c.line != nullptr ? c.line : c.text) + "\n");
 
   EXPECT_EQ(driver.CallTexts(), Lines(kSettingCalls.begin(), kSettingCalls.begin() + c.callsMade));
   const auto boxes = app.ErrorBoxes();
@@ -105,15 +110,15 @@ TEST_P(StartupFailureTest, ShowsTheBoxEndsWithExitCode1AndGoesNoFurther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StartupFailureTest,
-    ::testing::Values(StepFailure{"NoCable", DriverFunction::OpenEx, 2, 1,
-                                  "ZYM --> USB Kabel nicht angeschlossen - Device Not Found...."},
-                      StepFailure{"BaudRate", DriverFunction::SetBaudRate, 7, 2, ""},
-                      StepFailure{"DataCharacteristics", DriverFunction::SetDataCharacteristics, 1,
-                                  3, "FT_SetDataCharacteristics - Invalid Handle..."},
-                      StepFailure{"FlowControl", DriverFunction::SetFlowControl, 6, 4,
-                                  "FT_SetFlowControl - Invalid Parameter ..."},
-                      StepFailure{"Purge", DriverFunction::Purge, 4, 5,
-                                  " - IO Fehler - USB-Kabel entfernt? -"}),
+    ::testing::Values(
+        StepFailure{"NoCable", DriverFunction::OpenEx, 2, 1,
+                    "ZYM --> USB Kabel nicht angeschlossen - Device Not Found...."},
+        StepFailure{"BaudRate", DriverFunction::SetBaudRate, 7, 2, "", "FT_SetBaudRate: status 7"},
+        StepFailure{"DataCharacteristics", DriverFunction::SetDataCharacteristics, 1, 3,
+                    "FT_SetDataCharacteristics - Invalid Handle..."},
+        StepFailure{"FlowControl", DriverFunction::SetFlowControl, 6, 4,
+                    "FT_SetFlowControl - Invalid Parameter ..."},
+        StepFailure{"Purge", DriverFunction::Purge, 4, 5, " - IO Fehler - USB-Kabel entfernt? -"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, BytesQueuedBeforeThePurgeNeverReachTheReader) {
@@ -132,7 +137,10 @@ TEST_F(StartupTest, ClosingTheWindowEndsAtOnceWhileTheReaderWaitsForAHandOff) {
   app.HoldWakes(false);
   driver.AddChunk("1,23\r");
   app.SetLoop([&] { app.AwaitWakes(1); });  // closed before the hand-off is served
-  EXPECT_EQ(RunMain(), 0);
+  {
+    const platform::fake::Watchdog bound("Main to end while the reader waits for its hand-off");
+    EXPECT_EQ(RunMain(), 0);
+  }
   EXPECT_FALSE(Reader().Finished());
   EXPECT_EQ(app.Form1().Panel1().Caption(), "USB o.k.");
   EXPECT_EQ(keyboard.TypedText(), "");
@@ -142,13 +150,19 @@ TEST_F(StartupTest, ClosingTheWindowEndsAtOnceWhileTheReaderIsInADriverCall) {
   std::promise<void> entered, release;
   std::shared_future<void> released = release.get_future().share();
   driver.AddChunk("1,23\r");
+  // Bounded: should the end wait for the reader, the read lets go after the
+  // bound and the reader has ended by the time Main returns.
   driver.OnCall(DriverFunction::Read, 1, [&entered, released] {
     entered.set_value();
-    released.wait();
+    released.wait_until(AwaitDeadline());
   });
-  app.SetLoop([&] { entered.get_future().wait(); });
+  app.SetLoop([&] {
+    if (entered.get_future().wait_until(AwaitDeadline()) != std::future_status::ready) {
+      platform::fake::AwaitTimedOut("the reader's first read");
+    }
+  });
   EXPECT_EQ(RunMain(), 0);
-  EXPECT_FALSE(Reader().Finished());
+  EXPECT_FALSE(Reader().Finished()) << "the end waited for the reader's read";
   release.set_value();
 }
 
@@ -174,10 +188,9 @@ TEST_P(ReaderFailureTest, ShowsTheBoxFromTheReaderAndEndsWithExitCode1) {
   driver.FailCall(c.function, c.nth, c.status);
   app.SetLoop([&] {
     // The window is up and the main thread in its loop when the reader fails.
-    while (!app.ExitCode()) {
-      app.RunPendingSyncCalls();
-      std::this_thread::yield();
-    }
+    Await(
+        "the reader's failure to end the process", [&] { return app.ExitCode().has_value(); },
+        [&] { app.RunPendingSyncCalls(); });
   });
   ::testing::internal::CaptureStderr();
   RunMain();
@@ -195,7 +208,7 @@ TEST_P(ReaderFailureTest, ShowsTheBoxFromTheReaderAndEndsWithExitCode1) {
   ASSERT_NE(box, events.end());
   ASSERT_NE(end, events.end());
   EXPECT_LT(box, end);
-  while (!Reader().Finished()) std::this_thread::yield();
+  AwaitReaderEnd();
   EXPECT_EQ(driver.Calls().back().function, c.function);
   EXPECT_EQ(driver.Calls().back().status, c.status);
 }
@@ -206,13 +219,11 @@ TEST_F(StartupTest, ClosingTheWindowWhileTheReadersBoxIsOpenStillEndsWithExitCod
   // The reader's box stays open until the main thread has ended the process.
   app.SetErrorBoxHook([&] { app.AwaitEnd(); });
   // The user closes the window once the box is up.
-  app.SetLoop([&] {
-    while (app.ErrorBoxes().empty()) std::this_thread::yield();
-  });
+  app.SetLoop([&] { Await("the reader's box", [&] { return !app.ErrorBoxes().empty(); }); });
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunMain(), 1);
   ::testing::internal::GetCapturedStderr();
-  while (!Reader().Finished()) std::this_thread::yield();
+  AwaitReaderEnd();
 }
 
 INSTANTIATE_TEST_SUITE_P(
