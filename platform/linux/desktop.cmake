@@ -2,6 +2,9 @@
 # and the program zym-usb with its install rules.
 find_package(X11 REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
+pkg_check_modules(XKBCOMMON_X11 REQUIRED IMPORTED_TARGET xkbcommon-x11 x11-xcb)
 include(GNUInstallDirs)
 
 if(NOT X11_XTest_FOUND)
@@ -17,11 +20,15 @@ zym_warnings(zym_linux_x11)
 
 include(keyboard/wayland/wayland.cmake)
 
+# The layout engine (pure, over an xkbcommon keymap) and the keyboard seam
+# above it; the outputs each in their own file.
 add_library(zym_linux_keyboard STATIC
   keyboard/fixed_keys.cpp
+  keyboard/layout_engine.cpp
   keyboard/keymap.cpp
   keyboard/x11_keyboard.cpp)
-target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 X11::X11 X11::Xtst)
+target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 X11::X11 X11::Xtst
+                                                PkgConfig::XKBCOMMON PkgConfig::XKBCOMMON_X11)
 zym_warnings(zym_linux_keyboard)
 
 add_library(zym_linux_application STATIC
