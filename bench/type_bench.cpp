@@ -13,7 +13,8 @@
 #include "keys/literal_keys.h"
 #include "keys/send_keys.h"
 #include "platform/keyboard.h"
-#include "platform/linux/keyboard/x11_keyboard.h"
+#include "platform/linux/keyboard/linux_keyboard.h"
+#include "platform/linux/keyboard/xtest_output.h"
 
 namespace {
 
@@ -40,12 +41,16 @@ int main(int argc, char** argv) {
   }
   std::ifstream in(argv[argc - 1], std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  static platform::linux_backend::X11Keyboard keyboard;
   std::string error;
-  if (!keyboard.Open(nullptr, &error)) {
+  auto xtest = platform::linux_backend::XTestOutput::Open(nullptr, &error);
+  if (!xtest) {
     std::fprintf(stderr, "zym-bench-type: %s\n", error.c_str());
     return 1;
   }
+  std::uint32_t layout = 0;
+  auto keymap = xtest->ServerKeymap(&layout);
+  static platform::linux_backend::LinuxKeyboard keyboard(std::move(xtest), std::move(keymap),
+                                                         layout);
   keyboard.SetMessageBox([](const char* message, const char*, platform::UINT) {
     std::fprintf(stderr, "zym-bench-type: %s\n", message);
   });

@@ -10,15 +10,20 @@
 
 #include "keys/send_keys.h"
 #include "platform/keyboard.h"
-#include "platform/linux/keyboard/x11_keyboard.h"
+#include "platform/linux/keyboard/linux_keyboard.h"
+#include "platform/linux/keyboard/xtest_output.h"
 
 int main(int argc, char** argv) {
-  static platform::linux_backend::X11Keyboard keyboard;
   std::string error;
-  if (!keyboard.Open(nullptr, &error)) {
+  auto xtest = platform::linux_backend::XTestOutput::Open(nullptr, &error);
+  if (!xtest) {
     std::fprintf(stderr, "zym-e2e-typist: %s\n", error.c_str());
     return 1;
   }
+  std::uint32_t layout = 0;
+  auto keymap = xtest->ServerKeymap(&layout);
+  static platform::linux_backend::LinuxKeyboard keyboard(std::move(xtest), std::move(keymap),
+                                                         layout);
   platform::SetKeyboard(&keyboard);
   if (argc == 2 && std::strcmp(argv[1], "--scan") == 0) {
     for (int byte = 0x20; byte <= 0xFF; ++byte) {
