@@ -5,15 +5,23 @@
 #include <X11/extensions/XTest.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "platform/linux/x11/protocol_errors.h"
 #include "platform/linux/x11/windows_1252.h"
 
 namespace platform::linux_backend {
 namespace {
 
-// Enough for every distinct character of a few readings to keep its binding
-// while the receiving clients catch up with the changes.
-constexpr std::size_t kSparePool = 16;
+// At most this many spare keycodes are taken (a keymap has some dozens).
+constexpr std::size_t kSparePool = 64;
+// How long a binding is kept at least after its key was typed: time enough
+// for a client to have looked the key up. A client reads the changed keymap
+// lazily, when it looks up a key after the change's notice has arrived, even
+// one typed before the change; a change that came too soon would make it read
+// the key as the newer binding.
+constexpr std::chrono::seconds kBindingKept{1};
 
 }  // namespace
 
@@ -94,7 +102,7 @@ void XTestOutput::FindSpareKeycodes() {
   for (int k = maxKey; k >= minKey && spares_.size() < kSparePool; --k) {
     bool empty = true;
     for (int i = 0; i < perKey; ++i) empty = empty && syms[(k - minKey) * perKey + i] == NoSymbol;
-    if (empty) spares_.push_back({static_cast<unsigned char>(k), 0, 0});
+    if (empty) spares_.push_back({static_cast<unsigned char>(k), 0, {}});
   }
   XFree(syms);
 }
@@ -173,11 +181,17 @@ bool XTestOutput::TypeCharacter(char32_t codePoint) {
     if (spare.lastUse < slot->lastUse) slot = &spare;
   }
   if (slot->keysym != keysym) {
-    KeySym sym = keysym;
-    XChangeKeyboardMapping(display_, slot->keycode, 1, &sym, 1);
+    if (slot->keysym != 0) {
+      XSync(display_, False);
+      std::this_thread::sleep_until(slot->lastUse + kBindingKept);
+    }
+    // The same keysym at both levels: an upper-case letter alone would be
+    // made a pair with its lower case, typed without Shift.
+    KeySym syms[2] = {keysym, keysym};
+    XChangeKeyboardMapping(display_, slot->keycode, 2, syms, 1);
     slot->keysym = keysym;
   }
-  slot->lastUse = ++useCounter_;
+  slot->lastUse = std::chrono::steady_clock::now();
   // The server sends every client the mapping change before these events.
   XTestFakeKeyEvent(display_, slot->keycode, True, CurrentTime);
   XTestFakeKeyEvent(display_, slot->keycode, False, CurrentTime);
@@ -210,10 +224,21 @@ void XTestOutput::ReleaseAll() {
     if (down_[k]) XTestFakeKeyEvent(display_, static_cast<unsigned>(k), False, CurrentTime);
   }
   down_ = {};
+  // Xlib reads a keymap change when it looks up the next key after the
+  // change's notice has come in, even one typed before the change: a client
+  // still behind with the last characters would read them unbound.
+  std::chrono::steady_clock::time_point lastUse{};
+  for (const SpareKey& spare : spares_) {
+    if (spare.keysym != 0) lastUse = std::max(lastUse, spare.lastUse);
+  }
+  if (lastUse != std::chrono::steady_clock::time_point{}) {
+    XSync(display_, False);
+    std::this_thread::sleep_until(lastUse + kBindingKept);
+  }
   for (SpareKey& spare : spares_) {
     if (spare.keysym == 0) continue;
-    KeySym none = NoSymbol;
-    XChangeKeyboardMapping(display_, spare.keycode, 1, &none, 1);
+    KeySym none[2] = {NoSymbol, NoSymbol};
+    XChangeKeyboardMapping(display_, spare.keycode, 2, none, 1);
     spare.keysym = 0;
   }
   XSync(display_, False);

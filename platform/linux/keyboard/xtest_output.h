@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,16 +67,16 @@ class XTestOutput final : public KeyOutput {
   bool serverKeysFresh_ = false;
 
   // Keycodes without symbols, bound to a character's keysym for TypeCharacter.
-  // A binding stays until the slot is needed again (the least recently used),
-  // because a client may fetch the changed keymap only some time after the
-  // change; all are given back at the end.
+  // A client reads the changed keymap only after it has handled the change's
+  // notice, some time later, so a binding stays until its slot is needed
+  // again (the least recently used, and not within a second of its use);
+  // all are given back at the end.
   struct SpareKey {
     unsigned char keycode = 0;
     unsigned long keysym = 0;  // 0: unbound
-    unsigned long lastUse = 0;
+    std::chrono::steady_clock::time_point lastUse{};
   };
   std::vector<SpareKey> spares_;
-  unsigned long useCounter_ = 0;
 };
 
 }  // namespace platform::linux_backend

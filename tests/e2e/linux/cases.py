@@ -463,6 +463,48 @@ def keyboard_case(bins, layout, locks, locked):
         s.close()
 
 
+def unicode_case(bins, layout):
+    """Every printable character of Windows-1252 typed through the keyboard's
+    Unicode input: by the layout's own key where it has a plain one, else by a
+    spare keycode bound to the character; all arrive, in order, and a plain
+    reading after them too; nothing is left held or bound."""
+    s = Session(bins, "unicode-" + layout, layout)
+    try:
+        s.start_target()
+        chars = bytes(b for b in range(0x20, 0x100)
+                      if b != 0x7F and b not in (0x81, 0x8D, 0x8F, 0x90, 0x9D))
+        expected = chars.decode("cp1252")
+        before = s.x("xkbcomp", "-xkb", s.env["DISPLAY"], "-")
+        result = subprocess.run([bins.typist, "--unicode", chars], env=s.env,
+                                capture_output=True, timeout=60)
+        check(result.returncode == 0, "typist: %s" % result.stderr.decode(errors="replace"))
+        result = subprocess.run([bins.typist, "1,23~"], env=s.env, capture_output=True,
+                                timeout=60)
+        check(result.returncode == 0, "typist: %s" % result.stderr.decode(errors="replace"))
+        lines = wait_for("both lines", lambda: len(s.typed_lines()) >= 2 and s.typed_lines(), 10)
+        if lines[0] != expected:
+            missing = [c for c in expected if c not in lines[0]]
+            raise Failure("%s typed %r\nexpected %r\nmissing %r"
+                          % (layout, lines[0], expected, missing))
+        check(lines[1] == "1,23", "the plain reading after them: %r" % lines[1])
+        check(s.x("xkbcomp", "-xkb", s.env["DISPLAY"], "-") == before, "spare keycodes not given back")
+        no_keys_held(s, 0)
+    finally:
+        s.close()
+
+
+def case_unicode_us(bins):
+    unicode_case(bins, "us")
+
+
+def case_unicode_de(bins):
+    unicode_case(bins, "de")
+
+
+def case_unicode_fr(bins):
+    unicode_case(bins, "fr")
+
+
 def event_keysyms(s):
     with open(s.events_path) as f:
         return [line.split()[1] for line in f if line.strip()]

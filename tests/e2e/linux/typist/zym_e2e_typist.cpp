@@ -3,6 +3,9 @@
 //
 //   zym-e2e-typist --scan        prints "<byte> <VkKeyScanA result>" in hex for
 //                                the bytes 0x20 to 0xFF
+//   zym-e2e-typist --unicode TEXT
+//                                types each character of TEXT (Windows-1252)
+//                                through SendInput's Unicode records, then Enter
 //   zym-e2e-typist KEYS...       types each key string with SendKeys
 #include <cstdio>
 #include <cstring>
@@ -10,8 +13,10 @@
 
 #include "keys/send_keys.h"
 #include "platform/keyboard.h"
+#include "platform/keyboard_constants.h"
 #include "platform/linux/keyboard/linux_keyboard.h"
 #include "platform/linux/keyboard/xtest_output.h"
+#include "platform/linux/x11/windows_1252.h"
 
 int main(int argc, char** argv) {
   std::string error;
@@ -31,6 +36,27 @@ int main(int argc, char** argv) {
       std::printf("%02x %04x\n", byte, result);
     }
     return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--unicode") == 0) {
+    int failed = 0;
+    for (const char* c = argv[2]; *c != '\0'; ++c) {
+      platform::INPUT inputs[2];
+      for (platform::INPUT& input : inputs) {
+        input.type = platform::INPUT_KEYBOARD;
+        input.ki.wScan = static_cast<platform::WORD>(
+            platform::linux_backend::Windows1252ToUnicode(static_cast<unsigned char>(*c)));
+        input.ki.dwFlags = platform::KEYEVENTF_UNICODE;
+      }
+      inputs[1].ki.dwFlags |= platform::KEYEVENTF_KEYUP;
+      if (keyboard.SendInput(2, inputs, sizeof(platform::INPUT)) != 2) {
+        std::fprintf(stderr, "zym-e2e-typist: SendInput refused 0x%02x\n",
+                     static_cast<unsigned char>(*c));
+        ++failed;
+      }
+    }
+    SendKey32::SendKeys("~", true);
+    keyboard.ReleaseHeldKeys();
+    return failed == 0 ? 0 : 1;
   }
   for (int i = 1; i < argc; ++i) SendKey32::SendKeys(argv[i], true);
   keyboard.ReleaseHeldKeys();
