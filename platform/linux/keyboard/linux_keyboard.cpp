@@ -55,6 +55,7 @@ void LinuxKeyboard::SendKey(XkbKeycode keycode, bool press) {
   if (keycode == 0 || keycode >= LayoutEngine::kKeyLimit) return;
   output_->Key(keycode, press);
   down_[keycode] = press;
+  lastSentPress_ = press;
 }
 
 XkbKeycode LinuxKeyboard::ModifierKey(int modifier) const {
@@ -321,10 +322,14 @@ BOOL LinuxKeyboard::SetKeyboardState(BYTE* lpKeyState) {
 
 // The program's own windows take their key events from Qt, so no message is
 // ever waiting here; what the pump must give is that every event sent so far
-// has reached the receiver before the next one is made.
+// has reached the receiver, in order, before SendKeys returns. SendKeys never
+// ends on a press (it leaves no key down), so the wait after a press is left
+// to the release that follows it: the output sends a press at once, and one
+// wait after the release covers both, and brings the receiver's key state for
+// the next press (keys held by someone else are let go first).
 BOOL LinuxKeyboard::PeekMessageA(MSG*, HWND, UINT, UINT, UINT) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  output_->Flush();
+  if (!lastSentPress_) output_->Flush();
   return 0;
 }
 

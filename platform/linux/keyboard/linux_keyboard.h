@@ -75,6 +75,9 @@ class LinuxKeyboard final : public KeyboardApi {
   std::array<XkbKeycode, kModifierCount> pressedKey_{};
   // Every key this program has pressed and not yet released.
   std::array<bool, LayoutEngine::kKeyLimit> down_{};
+  // Whether the last key event sent was a press: the pump waits after
+  // releases only.
+  bool lastSentPress_ = false;
   // Caps Lock and Num Lock as they were before a key needed them changed.
   bool locksOverridden_ = false;
   unsigned savedLocks_ = 0;

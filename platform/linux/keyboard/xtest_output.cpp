@@ -79,7 +79,10 @@ bool XTestOutput::Connect(const char* displayName, std::string* error) {
 }
 
 XTestOutput::~XTestOutput() {
-  if (display_ != nullptr) XCloseDisplay(display_);
+  if (display_ != nullptr) {
+    ReportProtocolErrorsOf(nullptr);
+    XCloseDisplay(display_);
+  }
   if (context_ != nullptr) xkb_context_unref(context_);
 }
 
@@ -150,20 +153,28 @@ void XTestOutput::Key(XkbKeycode keycode, bool press) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
   down_[keycode] = press;
+  sentSinceSync_ = true;
+  // A press goes out at once: the pump waits after its release only.
+  if (press) XFlush(display_);
 }
 
 // The round trip that waits for the server also brings its key state for the
-// next press.
+// next press; none is needed when nothing was sent since the last one.
 void XTestOutput::Flush() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (!sentSinceSync_ && serverKeysFresh_) return;
   XQueryKeymap(display_, serverKeys_.data());
   serverKeysFresh_ = true;
+  sentSinceSync_ = false;
 }
 
 bool XTestOutput::HeldElsewhere(XkbKeycode keycode) {
   if (keycode > 255) return false;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (!serverKeysFresh_) XQueryKeymap(display_, serverKeys_.data());
+  if (!serverKeysFresh_) {
+    XQueryKeymap(display_, serverKeys_.data());
+    sentSinceSync_ = false;
+  }
   serverKeysFresh_ = false;
   return !down_[keycode] && (serverKeys_[keycode / 8] & (1 << (keycode % 8))) != 0;
 }
@@ -195,6 +206,7 @@ bool XTestOutput::TypeCharacter(char32_t codePoint) {
   // The server sends every client the mapping change before these events.
   XTestFakeKeyEvent(display_, slot->keycode, True, CurrentTime);
   XTestFakeKeyEvent(display_, slot->keycode, False, CurrentTime);
+  sentSinceSync_ = true;
   return true;
 }
 
@@ -207,6 +219,7 @@ unsigned XTestOutput::LockedModifiers() {
 void XTestOutput::LockModifiers(unsigned mask, unsigned values) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   XkbLockModifiers(display_, XkbUseCoreKbd, mask, values);
+  sentSinceSync_ = true;
   lockedMods_ = (lockedMods_ & ~mask) | (values & mask);
 }
 

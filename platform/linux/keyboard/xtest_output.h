@@ -29,6 +29,8 @@ class XTestOutput final : public KeyOutput {
 
   // The server's keymap and the layout in use, read with xkbcommon-x11.
   KeymapPtr ServerKeymap(std::uint32_t* layout);
+  // The output's own connection (for the tests' tools).
+  _XDisplay* Connection() const { return display_; }
   // With a keymap named on the command line the server's is not followed.
   void FollowServerKeymap(bool follow) { follow_ = follow; }
 
@@ -65,6 +67,8 @@ class XTestOutput final : public KeyOutput {
   // The server's keys as the last flush saw them, and whether nothing was sent since.
   std::array<char, 32> serverKeys_{};
   bool serverKeysFresh_ = false;
+  // Whether a request went to the server since the last round trip.
+  bool sentSinceSync_ = false;
 
   // Keycodes without symbols, bound to a character's keysym for TypeCharacter.
   // A client reads the changed keymap only after it has handled the change's

@@ -6,7 +6,12 @@
 //   zym-e2e-typist --unicode TEXT
 //                                types each character of TEXT (Windows-1252)
 //                                through SendInput's Unicode records, then Enter
+//   zym-e2e-typist --protocol-error KEYS
+//                                makes the X server refuse a request on the
+//                                keyboard's connection, then types KEYS
 //   zym-e2e-typist KEYS...       types each key string with SendKeys
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +29,13 @@ int main(int argc, char** argv) {
   if (!xtest) {
     std::fprintf(stderr, "zym-e2e-typist: %s\n", error.c_str());
     return 1;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--protocol-error") == 0) {
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(xtest->Connection(), 0, 1, &none, 1);  // key code 0: BadValue
+    XSync(xtest->Connection(), False);
+    argv[1] = argv[2];
+    argc = 2;
   }
   std::uint32_t layout = 0;
   auto keymap = xtest->ServerKeymap(&layout);
