@@ -179,35 +179,57 @@ bool XTestOutput::HeldElsewhere(XkbKeycode keycode) {
   return !down_[keycode] && (serverKeys_[keycode / 8] & (1 << (keycode % 8))) != 0;
 }
 
+unsigned long XTestOutput::BoundKeysym(unsigned char keycode) {
+  int perKey = 0;
+  KeySym* syms = XGetKeyboardMapping(display_, keycode, 1, &perKey);
+  if (syms == nullptr) return NoSymbol;
+  const unsigned long bound = perKey > 0 ? syms[0] : NoSymbol;
+  XFree(syms);
+  return bound;
+}
+
 bool XTestOutput::TypeCharacter(char32_t codePoint) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (spares_.empty() || codePoint == 0) return false;
+  if (codePoint == 0) return false;
   const unsigned long keysym = UnicodeToKeysym(codePoint);
-  SpareKey* slot = &spares_.front();
-  for (SpareKey& spare : spares_) {
-    if (spare.keysym == keysym) {
-      slot = &spare;
-      break;
+  while (!spares_.empty()) {
+    auto slot = spares_.begin();
+    for (auto spare = spares_.begin(); spare != spares_.end(); ++spare) {
+      if (spare->keysym == keysym) {
+        slot = spare;
+        break;
+      }
+      if (spare->lastUse < slot->lastUse) slot = spare;
     }
-    if (spare.lastUse < slot->lastUse) slot = &spare;
-  }
-  if (slot->keysym != keysym) {
-    if (slot->keysym != 0) {
-      XSync(display_, False);
-      std::this_thread::sleep_until(slot->lastUse + kBindingKept);
+    // A new keymap (setxkbmap) may have given the key code to a key of its
+    // own, or taken the binding away: the slot is checked on the server.
+    const unsigned long bound = BoundKeysym(slot->keycode);
+    if (bound != (slot->keysym != 0 ? slot->keysym : NoSymbol)) {
+      if (bound != NoSymbol) {
+        spares_.erase(slot);
+        continue;
+      }
+      slot->keysym = 0;
     }
-    // The same keysym at both levels: an upper-case letter alone would be
-    // made a pair with its lower case, typed without Shift.
-    KeySym syms[2] = {keysym, keysym};
-    XChangeKeyboardMapping(display_, slot->keycode, 2, syms, 1);
-    slot->keysym = keysym;
+    if (slot->keysym != keysym) {
+      if (slot->keysym != 0) {
+        XSync(display_, False);
+        std::this_thread::sleep_until(slot->lastUse + kBindingKept);
+      }
+      // The same keysym at both levels: an upper-case letter alone would be
+      // made a pair with its lower case, typed without Shift.
+      KeySym syms[2] = {keysym, keysym};
+      XChangeKeyboardMapping(display_, slot->keycode, 2, syms, 1);
+      slot->keysym = keysym;
+    }
+    slot->lastUse = std::chrono::steady_clock::now();
+    // The server sends every client the mapping change before these events.
+    XTestFakeKeyEvent(display_, slot->keycode, True, CurrentTime);
+    XTestFakeKeyEvent(display_, slot->keycode, False, CurrentTime);
+    sentSinceSync_ = true;
+    return true;
   }
-  slot->lastUse = std::chrono::steady_clock::now();
-  // The server sends every client the mapping change before these events.
-  XTestFakeKeyEvent(display_, slot->keycode, True, CurrentTime);
-  XTestFakeKeyEvent(display_, slot->keycode, False, CurrentTime);
-  sentSinceSync_ = true;
-  return true;
+  return false;
 }
 
 unsigned XTestOutput::LockedModifiers() {
@@ -249,7 +271,8 @@ void XTestOutput::ReleaseAll() {
     std::this_thread::sleep_until(lastUse + kBindingKept);
   }
   for (SpareKey& spare : spares_) {
-    if (spare.keysym == 0) continue;
+    // Only bindings still ours: a new keymap may have put a key there.
+    if (spare.keysym == 0 || BoundKeysym(spare.keycode) != spare.keysym) continue;
     KeySym none[2] = {NoSymbol, NoSymbol};
     XChangeKeyboardMapping(display_, spare.keycode, 2, none, 1);
     spare.keysym = 0;

@@ -51,6 +51,8 @@ class XTestOutput final : public KeyOutput {
   void ReadEvents();
   bool LoadKeymap();
   void FindSpareKeycodes();
+  // The first keysym the server has for the key code.
+  unsigned long BoundKeysym(unsigned char keycode);
 
   std::recursive_mutex mutex_;
   _XDisplay* display_ = nullptr;
