@@ -9,13 +9,22 @@
 // a control character is no reading. Cable bytes never press Control or Alt
 // and never type a key that is no character.
 //
+// One reader thread serves every input: it is started once, and between two
+// inputs, while it waits idle, what it and the fakes carry over is reset (the
+// unfinished line, the keys, the panel, the recorded calls). Starting a thread
+// and its hand-off for each input would cost more than the framing itself.
+//
 // Input: the first byte gives how many split sizes follow (0 to 15), each the
 // size of one read less one; the rest is the stream, and what the sizes leave
 // is the last read.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -82,6 +91,95 @@ Expected ExpectedFrom(std::string_view stream) {
   std::abort();
 }
 
+// The program on its fakes, with the main window built and its reader thread
+// running for as long as the fuzzer does.
+class Harness {
+ public:
+  Harness() {
+    platform::SetKeyboard(&keyboard);
+    D2XXUnit::DeviceHandle = platform::fake::ScriptedDriver::kHandle;
+    ZYM_USB::Form1 = nullptr;
+    // Both wake this thread: a line to hand over, or the reader waiting idle.
+    app.OnWake([this] { Signal(); });
+    driver.OnIdleWait([this] { Signal(); });
+    driver.SpinBeforeWaits();
+    app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
+    AwaitIdle();
+    startCaption_ = app.Form1().Panel1().Caption();
+    Reset();
+  }
+
+  ZYM_USB::TUSBThread& Reader() { return *ZYM_USB::Form1->USBThread; }
+
+  // Serves the reader's hand-offs until it has framed and handed over every
+  // byte it was given and waits idle for more.
+  void AwaitIdle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      const unsigned long seen = signals_.load();
+      app.RunPendingSyncCalls();
+      // Each hand-off returns only once served: idle means all were.
+      if (driver.IdleWaits() > 0) return;
+      if (Reader().Finished()) Fail("the reader ended", "", "");
+      // The next hand-off follows within microseconds: a short spin spares
+      // both threads a sleep and a wake-up in the kernel for most of them.
+      for (int i = 0; i < 200 && signals_.load() == seen; ++i) std::this_thread::yield();
+      std::unique_lock lock(mutex_);
+      if (!woken_.wait_until(lock, deadline, [&] { return signals_.load() != seen; })) {
+        Fail("the reader neither handed over a line nor waited idle within 10 s", "", "");
+      }
+    }
+  }
+
+  // What an input leaves, while the reader waits idle: its unfinished line,
+  // the keys, the panel and the records.
+  void Reset() {
+    ZYM_USB::LineBuffer.Clear();
+    keyboard.Reset();
+    app.Form1().Panel1().Reset(startCaption_.c_str());
+    app.ClearEvents();
+    driver.ClearCalls();
+  }
+
+  // Lets the reader end before the process's static objects go.
+  void Stop() {
+    Reader().Terminate();
+    driver.ReleaseWaits();
+    while (!Reader().Finished()) {
+      app.RunPendingSyncCalls();
+      std::this_thread::yield();
+    }
+  }
+
+  platform::fake::FakeApplication app;
+  platform::fake::ScriptedDriver driver;
+  platform::fake::RecordingKeyboard keyboard;
+
+ private:
+  void Signal() {
+    {
+      std::lock_guard lock(mutex_);
+      ++signals_;
+    }
+    woken_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  std::atomic<unsigned long> signals_{0};
+  std::string startCaption_;  // what the start-up left in the panel
+};
+
+Harness& TheHarness() {
+  // Never destroyed: the reader thread runs until the process ends.
+  static Harness* harness = [] {
+    auto* made = new Harness;
+    std::atexit([] { TheHarness().Stop(); });
+    return made;
+  }();
+  return *harness;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -91,64 +189,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view stream(reinterpret_cast<const char*>(data + 1 + splits),
                                 size - 1 - splits);
 
-  platform::fake::FakeApplication app;
-  platform::fake::ScriptedDriver driver;
-  platform::fake::RecordingKeyboard keyboard;
-  platform::SetKeyboard(&keyboard);
-  D2XXUnit::DeviceHandle = platform::fake::ScriptedDriver::kHandle;
-  ZYM_USB::LineBuffer.Clear();
-  ZYM_USB::Form1 = nullptr;
-
+  Harness& h = TheHarness();
   std::size_t at = 0;
   for (std::size_t i = 0; i < splits && at < stream.size(); ++i) {
     const std::size_t n = std::min<std::size_t>(data[1 + i] + 1u, stream.size() - at);
-    driver.AddChunk(stream.substr(at, n));
+    h.driver.AddChunk(stream.substr(at, n));
     at += n;
   }
-  if (at < stream.size()) driver.AddChunk(stream.substr(at));
-
-  app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
-  ZYM_USB::TUSBThread& reader = *ZYM_USB::Form1->USBThread;
-  // The reader waits idle only once it has framed and handed over every byte.
-  while (driver.IdleWaits() == 0) {
-    if (reader.Finished()) Fail("the reader ended", "", "");
-    app.RunPendingSyncCalls();
-    std::this_thread::yield();
-  }
-  if (reader.Finished()) Fail("the reader ended", "", "");
-  reader.Terminate();
-  driver.ReleaseWaits();
-  while (!reader.Finished()) {
-    app.RunPendingSyncCalls();
-    std::this_thread::yield();
-  }
+  if (at < stream.size()) h.driver.AddChunk(stream.substr(at));
+  h.AwaitIdle();
 
   const Expected expected = ExpectedFrom(stream);
-  const std::string typed = keyboard.TypedText();
+  const std::string typed = h.keyboard.TypedText();
   if (typed != expected.typed) Fail("typed text differs", typed, expected.typed);
 
   int enters = 0;
-  for (const platform::fake::KeyEvent& e : keyboard.Events()) {
+  for (const platform::fake::KeyEvent& e : h.keyboard.Events()) {
     if (e.vk == platform::VK_CONTROL || e.vk == platform::VK_MENU) {
       Fail("Control or Alt pressed from cable data", typed, expected.typed);
     }
     if (e.vk == platform::VK_RETURN && (e.flags & platform::KEYEVENTF_KEYUP) == 0) ++enters;
   }
   if (enters != expected.enters) Fail("wrong number of Enters", typed, expected.typed);
-  if (!keyboard.KeysHeldDown().empty()) Fail("a key is left down", typed, expected.typed);
-  const int boxes = static_cast<int>(keyboard.Boxes().size());
+  if (!h.keyboard.KeysHeldDown().empty()) Fail("a key is left down", typed, expected.typed);
+  const int boxes = static_cast<int>(h.keyboard.Boxes().size());
   if (boxes != expected.invalidKeyBoxes) {
     Fail("wrong number of key boxes", std::to_string(boxes),
          std::to_string(expected.invalidKeyBoxes));
   }
-  const std::string caption = app.Form1().Panel1().Caption();
+  const std::string caption = h.app.Form1().Panel1().Caption();
   const std::string wantedCaption =
       expected.enters > 0 ? expected.lastValue + " m/s" : std::string("USB o.k.");
   if (caption != wantedCaption) Fail("panel caption differs", caption, wantedCaption);
-
-  delete ZYM_USB::Form1->USBThread;
-  delete ZYM_USB::Form1;
-  ZYM_USB::Form1 = nullptr;
-  platform::SetKeyboard(nullptr);
+  // Within the input, so that what it allocated is freed in it too: more
+  // allocations than frees would make the fuzzer search for a leak each time.
+  h.Reset();
   return 0;
 }

@@ -16,18 +16,19 @@
 
 namespace {
 
-bool IsModifier(platform::BYTE vk) {
+__attribute__((no_sanitize("coverage"))) bool IsModifier(platform::BYTE vk) {
   return vk == platform::VK_SHIFT || vk == platform::VK_CONTROL || vk == platform::VK_MENU;
 }
 
 // Hands every call to the recording keyboard, except that after the first
-// few thousand key events only the modifiers' events are recorded: a repeat
+// few hundred key events only the modifiers' events are recorded: a repeat
 // count such as {a -1} presses a key 65535 times, and recording all of those
 // would slow the search a hundredfold while the modifiers alone decide
-// whether one is left down.
+// whether one is left down. Its own branches are no coverage worth seeking,
+// and it runs for every key event: it is not instrumented for it.
 class CappedKeyboard : public platform::KeyboardApi {
  public:
-  static constexpr int RecordedKeys = 4096;
+  static constexpr int RecordedKeys = 256;
 
   explicit CappedKeyboard(platform::fake::RecordingKeyboard& recorder) : recorder_(recorder) {}
   void Reset() {
@@ -35,8 +36,9 @@ class CappedKeyboard : public platform::KeyboardApi {
     keys_ = 0;
   }
 
-  void keybd_event(platform::BYTE vk, platform::BYTE scan, platform::DWORD flags,
-                   platform::ULONG_PTR extra) override {
+  __attribute__((no_sanitize("coverage"))) void keybd_event(platform::BYTE vk, platform::BYTE scan,
+                                                            platform::DWORD flags,
+                                                            platform::ULONG_PTR extra) override {
     if (IsModifier(vk) || ++keys_ <= RecordedKeys) recorder_.keybd_event(vk, scan, flags, extra);
   }
   platform::UINT MapVirtualKeyA(platform::UINT code, platform::UINT type) override {
@@ -50,8 +52,9 @@ class CappedKeyboard : public platform::KeyboardApi {
   platform::BOOL SetKeyboardState(platform::BYTE* state) override {
     return recorder_.SetKeyboardState(state);
   }
-  platform::BOOL PeekMessageA(platform::MSG* msg, platform::HWND hwnd, platform::UINT min,
-                              platform::UINT max, platform::UINT remove) override {
+  __attribute__((no_sanitize("coverage"))) platform::BOOL PeekMessageA(
+      platform::MSG* msg, platform::HWND hwnd, platform::UINT min, platform::UINT max,
+      platform::UINT remove) override {
     // Nothing queues messages here: past the cap the queue is known to be empty.
     if (keys_ > RecordedKeys) return 0;
     return recorder_.PeekMessageA(msg, hwnd, min, max, remove);
@@ -82,7 +85,6 @@ CappedKeyboard keyboard(recorder);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   platform::SetKeyboard(&keyboard);
-  keyboard.Reset();
 
   const std::unique_ptr<char[]> keys(new char[size + 1]);
   if (size > 0) std::memcpy(keys.get(), data, size);
@@ -100,5 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
+  // Within the input, so that what it allocated is freed in it too: more
+  // allocations than frees would make the fuzzer search for a leak each time.
+  keyboard.Reset();
   return 0;
 }

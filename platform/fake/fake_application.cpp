@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/fake/await.h"
 #include "platform/sync.h"
 
 namespace platform::fake {
@@ -28,6 +29,12 @@ std::vector<std::string> FakePanel::Captions() const {
 void FakePanel::ThrowOnNextCaption() {
   std::lock_guard lock(mutex_);
   throwNext_ = true;
+}
+
+void FakePanel::Reset(const char* caption) {
+  std::lock_guard lock(mutex_);
+  captions_.assign(1, caption);
+  throwNext_ = false;
 }
 
 FakeForm::FakeForm(const FormDescription& description) : description_(description) {
@@ -132,7 +139,23 @@ void FakeApplication::WakeMainThread() {
   std::unique_lock lock(mutex_);
   const int wake = ++wakes_;
   changed_.notify_all();
+  if (wakeHook_) {
+    const std::function<void()> hook = wakeHook_;
+    lock.unlock();
+    hook();
+    lock.lock();
+  }
   changed_.wait(lock, [&] { return !holdWakes_ || releasedWakes_ >= wake; });
+}
+
+void FakeApplication::OnWake(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  wakeHook_ = std::move(hook);
+}
+
+void FakeApplication::ClearEvents() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
 }
 
 void FakeApplication::HoldWakes(bool hold) {
@@ -158,7 +181,10 @@ void FakeApplication::RunPendingSyncCalls() {
 
 void FakeApplication::AwaitWakes(int n) const {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return wakes_ >= n; });
+  if (!changed_.wait_until(lock, AwaitDeadline(), [&] { return wakes_ >= n; })) {
+    AwaitTimedOut("wake " + std::to_string(n) + " of the main thread (woken " +
+                  std::to_string(wakes_) + " times)");
+  }
 }
 
 int FakeApplication::Wakes() const {
@@ -168,7 +194,9 @@ int FakeApplication::Wakes() const {
 
 void FakeApplication::AwaitEnd() const {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return exitCode_.has_value(); });
+  if (!changed_.wait_until(lock, AwaitDeadline(), [&] { return exitCode_.has_value(); })) {
+    AwaitTimedOut("the process to end");
+  }
 }
 
 std::vector<std::string> FakeApplication::Events() const {

@@ -40,6 +40,8 @@ class FakePanel : public Panel {
   std::vector<std::string> Captions() const;
   // The next SetCaption throws instead (an error inside the hand-off).
   void ThrowOnNextCaption();
+  // Back to one caption, as a freshly built panel.
+  void Reset(const char* caption);
 
  private:
   mutable std::mutex mutex_;
@@ -97,10 +99,16 @@ class FakeApplication : public Application {
   // then run exactly one hand-off at a time. Not holding releases every wake.
   void HoldWakes(bool hold);
   void ReleaseWakes(int n);
-  // Blocks until WakeMainThread has been called n times in all.
+  // Runs hook in each WakeMainThread, on the waking thread, once the wake is
+  // counted and before any hold.
+  void OnWake(std::function<void()> hook);
+  // Forgets the recorded events (a fuzz target's hand-offs set the title for
+  // each reading, millions of times).
+  void ClearEvents();
+  // Blocks until WakeMainThread has been called n times in all (see await.h).
   void AwaitWakes(int n) const;
   int Wakes() const;
-  // Blocks until EndProcess has been called (from any thread).
+  // Blocks until EndProcess has been called (from any thread; see await.h).
   void AwaitEnd() const;
 
   // The calls made, in order: "Initialize", "SetTitle <t>", "SetIcon <name>",
@@ -130,6 +138,7 @@ class FakeApplication : public Application {
   int releasedWakes_ = 0;
   std::function<void()> loop_;
   std::function<void()> errorBoxHook_;
+  std::function<void()> wakeHook_;
 };
 
 }  // namespace platform::fake

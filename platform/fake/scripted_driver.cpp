@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/fake/await.h"
+
 namespace platform::fake {
 namespace {
 ScriptedDriver* current = nullptr;
@@ -127,6 +129,21 @@ void ScriptedDriver::ReleaseWaits() {
   changed_.notify_all();
 }
 
+void ScriptedDriver::OnIdleWait(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  onIdleWait_ = std::move(hook);
+}
+
+void ScriptedDriver::SpinBeforeWaits() {
+  std::lock_guard lock(mutex_);
+  spinBeforeWaits_ = true;
+}
+
+void ScriptedDriver::ClearCalls() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+}
+
 std::vector<DriverCall> ScriptedDriver::Calls() const {
   std::lock_guard lock(mutex_);
   return calls_;
@@ -160,7 +177,10 @@ std::size_t ScriptedDriver::QueuedBytes() const {
 
 void ScriptedDriver::AwaitCalls(DriverFunction function, int n) const {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return RecordedCount(function) >= n; });
+  if (!changed_.wait_until(lock, AwaitDeadline(), [&] { return RecordedCount(function) >= n; })) {
+    AwaitTimedOut(std::string(NameOf(function)) + " to be called " + std::to_string(n) +
+                  " times (called " + std::to_string(RecordedCount(function)) + " times)");
+  }
 }
 
 void ScriptedDriver::PromoteChunkIfEmpty() {
@@ -262,14 +282,26 @@ FT_STATUS ScriptedDriver::Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytes
 
 void ScriptedDriver::WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs) {
   ScriptedDriver& self = Current();
-  self.Serve(MakeCall(DriverFunction::WaitForReceive, ftHandle, {boundMs}), [&self](DriverCall&) {
-    if (self.queue_.empty() && self.chunks_.empty()) ++self.idleWaits_;
-    return FT_OK;
-  });
+  std::function<void()> idleHook;
+  self.Serve(MakeCall(DriverFunction::WaitForReceive, ftHandle, {boundMs}),
+             [&self, &idleHook](DriverCall&) {
+               if (self.queue_.empty() && self.chunks_.empty()) {
+                 ++self.idleWaits_;
+                 idleHook = self.onIdleWait_;
+               }
+               return FT_OK;
+             });
+  if (idleHook) idleHook();
   std::unique_lock lock(self.mutex_);
-  self.changed_.wait_for(lock, std::chrono::milliseconds(boundMs), [&self] {
+  const auto woken = [&self] {
     return self.wakeAll_ || !self.queue_.empty() || !self.chunks_.empty();
-  });
+  };
+  for (int i = 0; self.spinBeforeWaits_ && i < 300 && !woken(); ++i) {
+    lock.unlock();
+    std::this_thread::yield();
+    lock.lock();
+  }
+  self.changed_.wait_for(lock, std::chrono::milliseconds(boundMs), woken);
 }
 
 const char* ScriptedDriver::LastFailureDetail() {

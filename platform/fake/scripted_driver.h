@@ -70,6 +70,18 @@ class ScriptedDriver {
   void SetLastFailureDetail(std::string detail);
   // From now on WaitForReceive returns at once (lets a stopping reader go).
   void ReleaseWaits();
+  // Runs hook (on the reader's thread, outside the driver's lock) each time a
+  // wait begins with nothing queued or scripted: a test that serves the
+  // reader can sleep until then instead of polling IdleWaits.
+  void OnIdleWait(std::function<void()> hook);
+  // From now on a wait first yields the processor a few hundred times before
+  // it sleeps: bytes that follow within microseconds then find the reader
+  // awake, which spares a fuzz target two wake-ups in the kernel per input.
+  void SpinBeforeWaits();
+  // Forgets the recorded calls (the counts that FailCall and OnCall go by
+  // stay): a fuzz target that drives one reader for millions of inputs would
+  // otherwise keep every call it ever made.
+  void ClearCalls();
 
   std::vector<DriverCall> Calls() const;
   std::vector<std::string> CallTexts() const;
@@ -78,7 +90,7 @@ class ScriptedDriver {
   // The waits begun with nothing queued or scripted since bytes were last
   // added: more than 0 once a reader has framed everything it was given.
   int IdleWaits() const;
-  // Blocks until the function has been called n times in all.
+  // Blocks until the function has been called n times in all (see await.h).
   void AwaitCalls(DriverFunction function, int n) const;
 
  private:
@@ -121,6 +133,8 @@ class ScriptedDriver {
   std::string detail_;
   bool wakeAll_ = false;
   int idleWaits_ = 0;
+  std::function<void()> onIdleWait_;
+  bool spinBeforeWaits_ = false;
 };
 
 }  // namespace platform::fake

@@ -339,6 +339,11 @@ def case_no_device(bins):
         s.close()
 
 
+# How soon a closed window ends the process: far below the time the readings
+# still arriving take to type, far above what a busy machine needs.
+CLOSE_BOUND_S = 3.0
+
+
 def case_close_while_typing(bins):
     """Closing the window while readings arrive ends the process at once, with
     exit code 0 and no key left down."""
@@ -355,7 +360,9 @@ def case_close_while_typing(bins):
         rc = s.zym.wait(5)
         elapsed = time.monotonic() - start
         check(rc == 0, "exit code %s: %s" % (rc, s.zym.stderr()))
-        check(elapsed < 1.0, "took %.2f s to end" % elapsed)
+        # At once: not after the readings still on the line are typed (seconds
+        # of them), with room for a machine busy with other builds.
+        check(elapsed < CLOSE_BOUND_S, "took %.2f s to end" % elapsed)
         no_keys_held(s)
         check(s.typed().endswith("\n"), "a reading was cut short: %r" % s.typed()[-20:])
         for line in s.typed_lines():

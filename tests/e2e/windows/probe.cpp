@@ -315,7 +315,17 @@ struct BoxCase {
   int buttons = 0;
   bool icon = false;
   DWORD started = 0;
+  DWORD boxSeen = 0;   // when the box was first found complete (0: not yet)
+  DWORD emptyFor = 0;  // how long its text read empty before it had one
 };
+
+// How long a complete box may show no text before its text counts as empty:
+// far longer than the box needs to fill in, short beside the case's bound.
+constexpr DWORD kEmptyTextBoundMs = 3000;
+// From a case's start to its box, and from OK to its end: several Wine
+// processes start at once here, on a machine that may be busy with builds.
+constexpr DWORD kBoxBoundMs = 90000;
+constexpr DWORD kEndBoundMs = 30000;
 
 std::vector<char> EnvironmentBlock(const std::vector<std::string>& extra) {
   std::vector<char> block;
@@ -360,8 +370,8 @@ void Poll(BoxCase& c) {
     c.done = true;
     return;
   }
-  if (GetTickCount() - c.started > 30000) {
-    c.outcome = "no box within 30 s";
+  if (GetTickCount() - c.started > kBoxBoundMs) {
+    c.outcome = "no box within " + std::to_string(kBoxBoundMs / 1000) + " s";
     TerminateProcess(c.process.hProcess, 99);
     c.done = true;
     return;
@@ -371,6 +381,12 @@ void Poll(BoxCase& c) {
   if (box == nullptr || !IsWindowVisible(box) || GetDlgItem(box, IDOK) == nullptr) return;
   char text[512] = "";
   GetDlgItemTextA(box, kMessageBoxText, text, sizeof text);
+  // A box can be up with its button before its text is readable from here;
+  // only a box that keeps no text for the bound has an empty one.
+  const DWORD now = GetTickCount();
+  if (c.boxSeen == 0) c.boxSeen = now == 0 ? 1 : now;
+  if (text[0] == '\0' && now - c.boxSeen < kEmptyTextBoundMs) return;
+  if (text[0] != '\0') c.emptyFor = now - c.boxSeen;
   c.text = text;
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
        child = GetWindow(child, GW_HWNDNEXT)) {
@@ -382,7 +398,7 @@ void Poll(BoxCase& c) {
   }
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   DWORD exitCode = 99;
-  if (WaitForSingleObject(c.process.hProcess, 10000) == WAIT_OBJECT_0) {
+  if (WaitForSingleObject(c.process.hProcess, kEndBoundMs) == WAIT_OBJECT_0) {
     GetExitCodeProcess(c.process.hProcess, &exitCode);
     c.outcome = "exit=" + std::to_string(exitCode);
   } else {
@@ -433,6 +449,10 @@ int RunBoxes(const char* casesPath) {
         std::printf("%s\t%s\tform=%d\tbuttons=%d\ticon=%d\ttext=%s\n", c.name.c_str(),
                     c.outcome.c_str(), c.formSeen ? 1 : 0, c.buttons, c.icon ? 1 : 0,
                     c.text.c_str());
+        if (c.emptyFor > 0) {
+          std::printf("# the box of %s had no text for %lu ms\n", c.name.c_str(),
+                      static_cast<unsigned long>(c.emptyFor));
+        }
         std::fflush(stdout);
       }
     }

@@ -2,6 +2,11 @@
 
 #include <thread>
 
+#include "platform/fake/await.h"
+
+using platform::fake::Await;
+using platform::fake::AwaitDeadline;
+using platform::fake::AwaitTimedOut;
 using platform::fake::DriverFunction;
 
 AppTest::AppTest() {
@@ -45,6 +50,7 @@ std::string AppTest::ServeOneLine() {
 
 std::vector<std::string> AppTest::ServeUntilIdle() {
   std::vector<std::string> lines;
+  const auto deadline = AwaitDeadline();
   for (;;) {
     // Idle first: every hand-off of the bytes given comes before the idle wait.
     const bool idle = driver.IdleWaits() > 0;
@@ -52,6 +58,8 @@ std::vector<std::string> AppTest::ServeUntilIdle() {
       lines.push_back(ServeOneLine());
     } else if (idle) {
       return lines;
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      AwaitTimedOut("the reader to wait idle after " + std::to_string(lines.size()) + " hand-offs");
     } else {
       std::this_thread::yield();
     }
@@ -64,10 +72,13 @@ void AppTest::StopReader() {
   reader.Terminate();
   driver.ReleaseWaits();
   app.HoldWakes(false);
-  while (!reader.Finished()) {
-    app.RunPendingSyncCalls();
-    std::this_thread::yield();
-  }
+  Await(
+      "the reader to end after its stop request", [&] { return reader.Finished(); },
+      [&] { app.RunPendingSyncCalls(); });
+}
+
+void AppTest::AwaitReaderEnd() {
+  Await("the reader to end", [&] { return Reader().Finished(); });
 }
 
 std::vector<std::string> AppTest::ReaderCalls() const {

@@ -34,6 +34,8 @@ class AppTest : public ::testing::Test {
   std::string ServeOneLine();
   // Sets the stop request and serves the reader until its body has ended.
   void StopReader();
+  // Waits (bounded) until the reader's body has ended, serving nothing.
+  void AwaitReaderEnd();
   ZYM_USB::TUSBThread& Reader() { return *ZYM_USB::Form1->USBThread; }
   // The driver calls made on the reader thread, as texts.
   std::vector<std::string> ReaderCalls() const;

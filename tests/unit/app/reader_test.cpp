@@ -129,7 +129,7 @@ TEST_F(AppTest, AStopRequestDuringAReadTakesEffectOnceTheWholeReadIsFramed) {
   reader.set_value(&Reader());
   EXPECT_EQ(ServeOneLine(), "1,23");
   EXPECT_EQ(ServeOneLine(), "4,56");
-  while (!Reader().Finished()) std::this_thread::yield();
+  AwaitReaderEnd();
   EXPECT_EQ(ZYM_USB::LineBuffer.View(), "7,");
   EXPECT_EQ(app.Wakes(), 2);
   EXPECT_EQ(ReaderCalls(),
@@ -141,7 +141,7 @@ TEST_F(AppTest, AnErrorInTheHandOffEndsTheReaderQuietlyAndLeavesTheWindow) {
   CreateMainWindow();
   app.Form1().Panel1().ThrowOnNextCaption();
   ServeOneLine();
-  while (!Reader().Finished()) std::this_thread::yield();
+  AwaitReaderEnd();
   EXPECT_NE(Reader().FatalException(), nullptr);
   // Nothing more was read or handed over, and LineBuffer was not emptied.
   EXPECT_EQ(app.Wakes(), 1);

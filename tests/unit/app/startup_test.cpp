@@ -10,8 +10,11 @@
 
 #include "app/zymusb.h"
 #include "app_fixture.h"
+#include "platform/fake/await.h"
 
 using platform::FT_STATUS;
+using platform::fake::Await;
+using platform::fake::AwaitDeadline;
 using platform::fake::DriverFunction;
 using platform::fake::ProcessEnded;
 using Lines = std::vector<std::string>;
@@ -134,7 +137,10 @@ TEST_F(StartupTest, ClosingTheWindowEndsAtOnceWhileTheReaderWaitsForAHandOff) {
   app.HoldWakes(false);
   driver.AddChunk("1,23\r");
   app.SetLoop([&] { app.AwaitWakes(1); });  // closed before the hand-off is served
-  EXPECT_EQ(RunMain(), 0);
+  {
+    const platform::fake::Watchdog bound("Main to end while the reader waits for its hand-off");
+    EXPECT_EQ(RunMain(), 0);
+  }
   EXPECT_FALSE(Reader().Finished());
   EXPECT_EQ(app.Form1().Panel1().Caption(), "USB o.k.");
   EXPECT_EQ(keyboard.TypedText(), "");
@@ -144,13 +150,19 @@ TEST_F(StartupTest, ClosingTheWindowEndsAtOnceWhileTheReaderIsInADriverCall) {
   std::promise<void> entered, release;
   std::shared_future<void> released = release.get_future().share();
   driver.AddChunk("1,23\r");
+  // Bounded: should the end wait for the reader, the read lets go after the
+  // bound and the reader has ended by the time Main returns.
   driver.OnCall(DriverFunction::Read, 1, [&entered, released] {
     entered.set_value();
-    released.wait();
+    released.wait_until(AwaitDeadline());
   });
-  app.SetLoop([&] { entered.get_future().wait(); });
+  app.SetLoop([&] {
+    if (entered.get_future().wait_until(AwaitDeadline()) != std::future_status::ready) {
+      platform::fake::AwaitTimedOut("the reader's first read");
+    }
+  });
   EXPECT_EQ(RunMain(), 0);
-  EXPECT_FALSE(Reader().Finished());
+  EXPECT_FALSE(Reader().Finished()) << "the end waited for the reader's read";
   release.set_value();
 }
 
@@ -176,10 +188,9 @@ TEST_P(ReaderFailureTest, ShowsTheBoxFromTheReaderAndEndsWithExitCode1) {
   driver.FailCall(c.function, c.nth, c.status);
   app.SetLoop([&] {
     // The window is up and the main thread in its loop when the reader fails.
-    while (!app.ExitCode()) {
-      app.RunPendingSyncCalls();
-      std::this_thread::yield();
-    }
+    Await(
+        "the reader's failure to end the process", [&] { return app.ExitCode().has_value(); },
+        [&] { app.RunPendingSyncCalls(); });
   });
   ::testing::internal::CaptureStderr();
   RunMain();
@@ -197,7 +208,7 @@ TEST_P(ReaderFailureTest, ShowsTheBoxFromTheReaderAndEndsWithExitCode1) {
   ASSERT_NE(box, events.end());
   ASSERT_NE(end, events.end());
   EXPECT_LT(box, end);
-  while (!Reader().Finished()) std::this_thread::yield();
+  AwaitReaderEnd();
   EXPECT_EQ(driver.Calls().back().function, c.function);
   EXPECT_EQ(driver.Calls().back().status, c.status);
 }
@@ -208,13 +219,11 @@ TEST_F(StartupTest, ClosingTheWindowWhileTheReadersBoxIsOpenStillEndsWithExitCod
   // The reader's box stays open until the main thread has ended the process.
   app.SetErrorBoxHook([&] { app.AwaitEnd(); });
   // The user closes the window once the box is up.
-  app.SetLoop([&] {
-    while (app.ErrorBoxes().empty()) std::this_thread::yield();
-  });
+  app.SetLoop([&] { Await("the reader's box", [&] { return !app.ErrorBoxes().empty(); }); });
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunMain(), 1);
   ::testing::internal::GetCapturedStderr();
-  while (!Reader().Finished()) std::this_thread::yield();
+  AwaitReaderEnd();
 }
 
 INSTANTIATE_TEST_SUITE_P(

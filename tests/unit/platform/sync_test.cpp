@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/fake/await.h"
 #include "platform/fake/fake_application.h"
 
 namespace {
@@ -67,10 +68,9 @@ TEST_F(SyncTest, CallsOfSeveralCallersAreAllServed) {
       ++done;
     });
   }
-  while (done.load() < kCallers) {
-    app.RunPendingSyncCalls();
-    std::this_thread::yield();
-  }
+  platform::fake::Await(
+      "every caller's call to be run", [&] { return done.load() == kCallers; },
+      [&] { app.RunPendingSyncCalls(); });
   for (auto& t : callers) t.join();
   EXPECT_EQ(runs, kCallers);
   EXPECT_EQ(app.Wakes(), kCallers);

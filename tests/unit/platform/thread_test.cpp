@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/fake/await.h"
 #include "platform/fake/fake_application.h"
 
 namespace {
@@ -26,7 +27,7 @@ class BodyThread : public platform::Thread {
 };
 
 void AwaitFinished(const platform::Thread& thread) {
-  while (!thread.Finished()) std::this_thread::yield();
+  platform::fake::Await("the thread's body to end", [&] { return thread.Finished(); });
 }
 
 TEST(ThreadTest, RunsOnItsOwnThreadUntilTheStopRequest) {
@@ -36,7 +37,7 @@ TEST(ThreadTest, RunsOnItsOwnThreadUntilTheStopRequest) {
     ranOn = std::this_thread::get_id();
     while (!self.Terminated()) ++cycles;
   });
-  while (cycles.load() == 0) std::this_thread::yield();
+  platform::fake::Await("the body's first cycle", [&] { return cycles.load() > 0; });
   EXPECT_FALSE(thread.Finished());
   thread.Terminate();
   EXPECT_TRUE(thread.Terminated());

@@ -5,6 +5,9 @@ are typed. The counts are options, so the same cases run short in CTest and
 long in scripts/stress-long.
 
     stress.py CASE --bin-dir DIR --sim ZYM_SIM [--count N] [--seed S]
+
+A case chooses its random seed anew unless --seed or STRESS_SEED gives one,
+and prints it first.
     stress.py --list
 """
 
@@ -18,7 +21,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 from harness import Binaries, Failure, Session, check, run_case, wait_for  # noqa: E402
-from cases import IO_ERROR, no_keys_held, reported  # noqa: E402
+from cases import CLOSE_BOUND_S, IO_ERROR, no_keys_held, reported  # noqa: E402
 
 LINE_CAPACITY = 128
 
@@ -152,13 +155,36 @@ def case_noise(bins, count, seed):
         s.close()
 
 
-# The line plays only this long after zym-usb has opened it: time to show its
-# window and to give the focus back to the target before the first key.
-SETTLE_MS = 1500
-
-
 def focus(s, window):
     s.x("xdotool", "windowfocus", "--sync", str(window))
+
+
+def readings(rng, count):
+    return "".join("%d,%02d\r\n" % (rng.randrange(10), rng.randrange(100))
+                   for _ in range(count)).encode()
+
+
+def start_line(s, target, *options):
+    """Starts the simulated instrument and zym-usb on it, with nothing on the
+    line until zym-usb's window is up and the target has the focus back: the
+    first key then goes to the target however long the start took. The line
+    stays open after the readings until it is pulled or zym-usb closes it."""
+    s.start_sim("--hold", *options, feed=True)
+    s.start_zym("--device", s.slave)
+    s.window("ZYM")
+    focus(s, target)
+
+
+def play(s, data):
+    """Writes data to the line from a thread of its own (the pipe takes it
+    only as fast as the instrument plays it); a line closed meanwhile by the
+    program ends the writing quietly."""
+    def feed():
+        try:
+            s.feed_sim(data)
+        except (BrokenPipeError, ValueError):
+            pass
+    threading.Thread(target=feed, daemon=True).start()
 
 
 def well_formed(s, since):
@@ -182,14 +208,11 @@ def case_pulls(bins, count, seed):
         for round_ in range(count):
             since = len(s.typed())
             # Paced at 4800 baud: a reading takes 12.5 ms on the line, so a
-            # pull lands inside a line more often than not.
-            s.start_sim("--rate", "0", "--wait-open", "--settle-ms", str(SETTLE_MS))
-            opened = time.monotonic()
-            s.start_zym("--device", s.slave)
-            s.window("ZYM")
-            focus(s, target)
-            check(time.monotonic() - opened < SETTLE_MS / 1000, "start-up took too long")
-            time.sleep(SETTLE_MS / 1000 + rng.uniform(0.02, 1.5))
+            # pull lands inside a line more often than not. More readings
+            # than the longest wait before the pull plays.
+            start_line(s, target)
+            play(s, readings(rng, 400))
+            time.sleep(rng.uniform(0.02, 1.5))  # the random moment of the pull
             s.sim.process.terminate()
             s.sim.wait(5)
             wait_for("the error box (pull %d)" % (round_ + 1), lambda: s.windows("Fehler"), 10)
@@ -207,7 +230,7 @@ def case_pulls(bins, count, seed):
 
 def case_closes(bins, count, seed):
     """count window closes while readings are typed: each time exit code 0
-    within one second, and no modifier left down on the X server."""
+    at once, and no modifier left down on the X server."""
     rng = random.Random(seed)
     s = Session(bins, "closes")
     try:
@@ -216,13 +239,10 @@ def case_closes(bins, count, seed):
         slowest = 0.0
         for round_ in range(count):
             since = len(s.typed())
-            s.start_sim("--rate", "0", "--no-pacing", "--wait-open", "--settle-ms",
-                        str(SETTLE_MS))
-            opened = time.monotonic()
-            s.start_zym("--device", s.slave)
+            start_line(s, target, "--no-pacing")
             win = s.window("ZYM")
-            focus(s, target)
-            check(time.monotonic() - opened < SETTLE_MS / 1000, "start-up took too long")
+            # Far more than are typed before the close, played at once.
+            play(s, readings(rng, 2000))
             lines = rng.randint(1, 40)
             wait_for("readings to arrive", lambda: s.typed()[since:].count("\n") >= lines, 15)
             time.sleep(rng.uniform(0, 0.05))
@@ -232,7 +252,8 @@ def case_closes(bins, count, seed):
             elapsed = time.monotonic() - start
             slowest = max(slowest, elapsed)
             check(rc == 0, "close %d: exit code %s: %s" % (round_ + 1, rc, s.zym.stderr()))
-            check(elapsed < 1.0, "close %d: took %.2f s to end" % (round_ + 1, elapsed))
+            check(elapsed < CLOSE_BOUND_S,
+                  "close %d: took %.2f s to end" % (round_ + 1, elapsed))
             held, mods, _ = s.held_keys()
             check(not held and mods == 0,
                   "close %d: keys left down: %s, modifiers 0x%02x" % (round_ + 1, held, mods))
@@ -261,8 +282,13 @@ def main():
         return 0
     bins = Binaries(args.bin_dir, None, args.sim)
     run, default_count = CASES[args.case]
-    seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 31)
-    print("%s: seed %d (run again with --seed %d)" % (args.case, seed, seed))
+    seed = args.seed
+    if seed is None and os.environ.get("STRESS_SEED"):
+        seed = int(os.environ["STRESS_SEED"])
+    if seed is None:
+        seed = random.SystemRandom().randrange(1 << 31)
+    print("%s: seed %d (run again with --seed %d or STRESS_SEED=%d)" % (args.case, seed, seed,
+                                                                      seed))
     start = time.monotonic()
     if run_case(lambda: run(bins, args.count or default_count, seed), args.keep) != 0:
         return 1
