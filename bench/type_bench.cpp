@@ -3,21 +3,18 @@
 // typing speed against other tools. Every character of the text is typed as
 // itself, line ends as Enter.
 //
-//   zym-bench-type [--no-wait] [--wayland] FILE
+//   zym-bench-type [--no-wait] FILE
 //     --no-wait: the wait flag clear, no flush after each key event
-//     --wayland: through the compositor's virtual keyboard, as zym-usb
-//                --keyboard wayland types
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 
 #include "keys/literal_keys.h"
 #include "keys/send_keys.h"
 #include "platform/keyboard.h"
-#include "platform/linux/keyboard/wayland/wayland_keyboard.h"
-#include "platform/linux/keyboard/x11_keyboard.h"
+#include "platform/linux/keyboard/linux_keyboard.h"
+#include "platform/linux/keyboard/xtest_output.h"
 
 namespace {
 
@@ -37,43 +34,23 @@ std::string KeyString(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool wait = true;
-  bool wayland = false;
-  int arg = 1;
-  for (; arg < argc - 1; ++arg) {
-    const std::string option = argv[arg];
-    if (option == "--no-wait")
-      wait = false;
-    else if (option == "--wayland")
-      wayland = true;
-    else
-      break;
-  }
-  if (arg != argc - 1) {
-    std::fprintf(stderr, "usage: zym-bench-type [--no-wait] [--wayland] FILE\n");
+  const bool wait = !(argc == 3 && std::string(argv[1]) == "--no-wait");
+  if (argc != (wait ? 2 : 3)) {
+    std::fprintf(stderr, "usage: zym-bench-type [--no-wait] FILE\n");
     return 2;
   }
   std::ifstream in(argv[argc - 1], std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  static platform::linux_backend::X11Keyboard keyboard;
   std::string error;
-  if (!keyboard.Open(nullptr, &error)) {
+  auto xtest = platform::linux_backend::XTestOutput::Open(nullptr, &error);
+  if (!xtest) {
     std::fprintf(stderr, "zym-bench-type: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<platform::linux_backend::KeyOutput> output;
-  if (wayland) {
-    auto session = platform::linux_backend::ConnectWayland(&error);
-    const std::string keymap =
-        session != nullptr ? platform::linux_backend::CompositorKeymap(*session) : "";
-    if (!keymap.empty())
-      output = platform::linux_backend::OpenVirtualKeyboard(std::move(session), keymap, &error);
-    if (output == nullptr) {
-      std::fprintf(stderr, "zym-bench-type: %s\n", error.empty() ? "no keymap" : error.c_str());
-      return 1;
-    }
-    keyboard.SetOutput(output.get());
-  }
+  std::uint32_t layout = 0;
+  auto keymap = xtest->ServerKeymap(&layout);
+  static platform::linux_backend::LinuxKeyboard keyboard(std::move(xtest), std::move(keymap),
+                                                         layout);
   keyboard.SetMessageBox([](const char* message, const char*, platform::UINT) {
     std::fprintf(stderr, "zym-bench-type: %s\n", message);
   });

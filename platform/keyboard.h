@@ -1,6 +1,7 @@
 // The keyboard seam: the eleven user32 operations that key injection uses, with
 // the arguments and results of their Windows originals. The Windows backend
-// forwards to user32, the Linux backend drives XTest, the tests record.
+// forwards to user32, the Linux backend types through one of its outputs
+// (XTest, uinput, the Wayland virtual keyboard), the tests record.
 #pragma once
 
 #include "platform/win_types.h"

@@ -17,56 +17,84 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       result.action = CommandLine::Action::Version;
       return result;
     }
-    if (arg == "--keyboard" || arg.starts_with("--keyboard=")) {
-      const bool separate = arg == "--keyboard";
-      const std::string_view name =
-          separate ? (i + 1 < argc ? std::string_view(argv[++i]) : std::string_view())
-                   : arg.substr(11);
-      if (name != "wayland" && name != "x11") {
-        result.action = CommandLine::Action::Error;
-        result.error = "--keyboard needs x11 or wayland";
-        return result;
-      }
-      result.keyboard = name == "wayland" ? "wayland" : "";
-      continue;
+    // --NAME VALUE or --NAME=VALUE, each at most once.
+    std::string_view name = arg, value;
+    bool hasValue = false;
+    if (const auto equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+      hasValue = true;
     }
-    std::string_view path;
-    if (arg == "--device") {
-      if (i + 1 >= argc) {
-        result.action = CommandLine::Action::Error;
-        result.error = "--device needs the path of a serial device";
-        return result;
-      }
-      path = argv[++i];
-    } else if (arg.starts_with("--device=")) {
-      path = arg.substr(9);
+    std::string* target = nullptr;
+    const char* needs = "";
+    if (name == "--device") {
+      target = &result.devicePath;
+      needs = "--device needs the path of a serial device";
+    } else if (name == "--keyboard") {
+      target = &result.keyboard;
+      needs = "--keyboard needs one of x11, uinput, wayland";
+    } else if (name == "--layout") {
+      target = &result.layout;
+      needs = "--layout needs a keyboard layout such as de or de:nodeadkeys";
     } else {
       result.action = CommandLine::Action::Error;
       result.error = "unknown argument: " + std::string(arg);
       return result;
     }
-    if (path.empty() || haveDevice) {
+    if (!hasValue) {
+      if (i + 1 < argc) {
+        value = argv[++i];
+      }
+    }
+    if (value.empty()) {
       result.action = CommandLine::Action::Error;
-      result.error =
-          path.empty() ? "--device needs the path of a serial device" : "--device given twice";
+      result.error = needs;
       return result;
     }
-    result.devicePath = path;
-    haveDevice = true;
+    if (!target->empty() || (target == &result.devicePath && haveDevice)) {
+      result.action = CommandLine::Action::Error;
+      result.error = std::string(name) + " given twice";
+      return result;
+    }
+    *target = value;
+    if (target == &result.devicePath) haveDevice = true;
+    if (target == &result.keyboard && value != "x11" && value != "uinput" && value != "wayland") {
+      result.action = CommandLine::Action::Error;
+      result.error = needs;
+      return result;
+    }
+    if (target == &result.layout) {
+      const auto colon = value.find(':');
+      result.layout = value.substr(0, colon);
+      result.variant = colon == value.npos ? "" : value.substr(colon + 1);
+      if (result.layout.empty()) {
+        result.action = CommandLine::Action::Error;
+        result.error = needs;
+        return result;
+      }
+    }
   }
   return result;
 }
 
 const char* UsageText() {
-  return "Usage: zym-usb [--device PATH] [--keyboard x11|wayland]\n"
+  return "Usage: zym-usb [--device PATH] [--keyboard OUTPUT] [--layout LAYOUT[:VARIANT]]\n"
          "Reads the readings of a ZYM instrument from its USB cable and types each\n"
          "one, followed by Enter, into the application that has the keyboard focus.\n"
          "\n"
          "  --device PATH  read from this serial device (for example /dev/ttyUSB0)\n"
          "                 instead of searching for the cable \"ZYM / USB\"\n"
-         "  --keyboard x11|wayland\n"
-         "                 type through the X server (XTest, the default) or the\n"
-         "                 Wayland compositor's virtual keyboard\n"
+         "  --keyboard OUTPUT\n"
+         "                 type through this output instead of the one chosen at\n"
+         "                 start-up:\n"
+         "                   x11      XTest: X11 and XWayland windows (without Wayland)\n"
+         "                   uinput   a virtual keyboard of the kernel (/dev/uinput):\n"
+         "                            every window (on Wayland without the protocol)\n"
+         "                   wayland  the compositor's virtual keyboard protocol\n"
+         "                            (sway and other wlroots compositors)\n"
+         "  --layout LAYOUT[:VARIANT]\n"
+         "                 type by this keyboard layout (for example de or\n"
+         "                 de:nodeadkeys) instead of the desktop's\n"
          "  --help         show this text\n"
          "  --version      show the version\n"
          "\n"

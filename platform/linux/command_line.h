@@ -1,5 +1,5 @@
-// The program's command line: zym-usb [--device PATH] [--keyboard wayland]
-// [--help] [--version].
+// The program's command line: zym-usb [--device PATH] [--keyboard OUTPUT]
+// [--layout LAYOUT[:VARIANT]] [--help] [--version].
 // Without arguments the program searches the cable by its description.
 #pragma once
 
@@ -11,8 +11,10 @@ struct CommandLine {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
   std::string devicePath;  // empty: search by description
-  std::string keyboard;    // --keyboard: empty (XTest) or "wayland"
-  std::string error;       // for Action::Error
+  std::string keyboard;    // "x11", "uinput", "wayland"; empty: chosen at start-up
+  std::string layout;      // empty: the keymap of the desktop
+  std::string variant;
+  std::string error;  // for Action::Error
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -1,7 +1,11 @@
-# The desktop side on Linux: the X11 keyboard (XTest + XKB), the Qt 6 window,
+# The desktop side on Linux: the keyboard (the layout engine over xkbcommon and
+# its outputs: XTest, uinput, the Wayland virtual keyboard), the Qt 6 window,
 # and the program zym-usb with its install rules.
 find_package(X11 REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
+pkg_check_modules(XKBCOMMON_X11 REQUIRED IMPORTED_TARGET xkbcommon-x11 x11-xcb)
 include(GNUInstallDirs)
 
 if(NOT X11_XTest_FOUND)
@@ -11,17 +15,25 @@ endif()
 # Shared by the keyboard and the window: Windows-1252 text, a lost X server.
 add_library(zym_linux_x11 STATIC
   x11/connection_lost.cpp
+  x11/protocol_errors.cpp
   x11/windows_1252.cpp)
 target_link_libraries(zym_linux_x11 PUBLIC zym_platform X11::X11)
 zym_warnings(zym_linux_x11)
 
 include(keyboard/wayland/wayland.cmake)
 
+# The layout engine (pure, over an xkbcommon keymap) and the keyboard seam
+# above it; the outputs each in their own file.
 add_library(zym_linux_keyboard STATIC
   keyboard/fixed_keys.cpp
-  keyboard/keymap.cpp
-  keyboard/x11_keyboard.cpp)
-target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 X11::X11 X11::Xtst)
+  keyboard/keyboard_choice.cpp
+  keyboard/layout_engine.cpp
+  keyboard/linux_keyboard.cpp
+  keyboard/uinput_output.cpp
+  keyboard/xtest_output.cpp)
+target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 zym_linux_wayland_keyboard
+                                                X11::X11 X11::Xtst PkgConfig::XKBCOMMON
+                                                PkgConfig::XKBCOMMON_X11)
 zym_warnings(zym_linux_keyboard)
 
 add_library(zym_linux_application STATIC

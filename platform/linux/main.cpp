@@ -1,7 +1,7 @@
 // The program's entry point on Linux: reads the command line, connects the
-// three seams to X11, Qt and the chosen driver, and runs the program.
+// three seams to the chosen keyboard output, Qt and the chosen driver, and
+// runs the program.
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "app/zymusb.h"
@@ -10,8 +10,7 @@
 #include "platform/linux/application/qt_application.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/driver/driver_choice.h"
-#include "platform/linux/keyboard/wayland/wayland_keyboard.h"
-#include "platform/linux/keyboard/x11_keyboard.h"
+#include "platform/linux/keyboard/keyboard_choice.h"
 #include "platform/linux/x11/connection_lost.h"
 #include "platform/sync.h"
 
@@ -41,37 +40,23 @@ int main(int argc, char** argv) {
   platform::SetMainThread();
 
   // Built once and never destroyed: the process ends through EndProcess.
-  static platform::linux_backend::X11Keyboard keyboard;
   std::string error;
-  if (!keyboard.Open(nullptr, &error)) {
+  static platform::linux_backend::LinuxKeyboard* const keyboard =
+      platform::linux_backend::ChooseKeyboard(
+          {commandLine.keyboard, commandLine.layout, commandLine.variant}, &error)
+          .release();
+  if (keyboard == nullptr) {
     std::fprintf(stderr, "zym-usb: %s\n", error.c_str());
     return 1;
   }
   platform::linux_backend::InstallX11ConnectionLostHandler();
-  // --keyboard wayland: the keys go to the compositor's virtual keyboard,
-  // under its keymap; the layout lookups still come from the X server
-  // (XWayland), which follows the same keymap.
-  static std::unique_ptr<platform::linux_backend::KeyOutput> output;
-  if (commandLine.keyboard == "wayland") {
-    auto session = platform::linux_backend::ConnectWayland(&error);
-    std::string keymap =
-        session != nullptr ? platform::linux_backend::CompositorKeymap(*session) : std::string();
-    if (session != nullptr && keymap.empty()) error = "the Wayland seat has no keyboard";
-    if (!keymap.empty())
-      output = platform::linux_backend::OpenVirtualKeyboard(std::move(session), keymap, &error);
-    if (output == nullptr) {
-      std::fprintf(stderr, "zym-usb: %s\n", error.c_str());
-      return 1;
-    }
-    keyboard.SetOutput(output.get());
-  }
   static platform::linux_backend::QtApplication application(argc, argv);
-  keyboard.SetMessageBox([](const char* text, const char* caption, platform::UINT type) {
+  keyboard->SetMessageBox([](const char* text, const char* caption, platform::UINT type) {
     application.ShowMessageBox(text, caption, type);
   });
-  // Whatever ends the process, no key is left held down on the X server.
-  application.AddExitHook([] { keyboard.ReleaseHeldKeys(); });
-  platform::SetKeyboard(&keyboard);
+  // Whatever ends the process, no key is left held down on the output.
+  application.AddExitHook([] { keyboard->ReleaseHeldKeys(); });
+  platform::SetKeyboard(keyboard);
   platform::SetApplication(&application);
 
   const std::string driverError = platform::linux_backend::ChooseDriver(

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct xkb_keymap;
+
 namespace platform::linux_backend {
 
 // A key as XKB numbers it: the kernel's evdev code plus 8.
@@ -28,6 +30,21 @@ class KeyOutput {
   // Lets go of every key the output still holds; for the end of the process,
   // from any thread.
   virtual void ReleaseAll() = 0;
+
+  // An output whose receiver shows its keyboard state to other programs (the
+  // X server) reports it here; the others keep the defaults, as a keyboard of
+  // their own that nobody else presses or locks.
+  //
+  // A new reference to the receiver's keymap when it or the layout in use
+  // changed since the last call (the layout's index in *layout), else nullptr.
+  virtual xkb_keymap* ChangedKeymap(std::uint32_t* /*layout*/) { return nullptr; }
+  // The receiver's locked modifiers (real modifier masks: Lock, Num Lock's).
+  virtual unsigned LockedModifiers() { return 0; }
+  // Sets the locked modifiers of mask to those of values.
+  virtual void LockModifiers(unsigned /*mask*/, unsigned /*values*/) {}
+  virtual bool ScrollLockOn() { return false; }
+  // True when someone else holds the key down on the receiver.
+  virtual bool HeldElsewhere(XkbKeycode /*keycode*/) { return false; }
 };
 
 }  // namespace platform::linux_backend

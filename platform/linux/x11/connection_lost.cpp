@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/linux/x11/protocol_errors.h"
+
 namespace platform::linux_backend {
 namespace {
 
@@ -26,6 +28,7 @@ void X11ConnectionLost() {
 
 void InstallX11ConnectionLostHandler() {
   XSetIOErrorHandler(OnIoError);
+  InstallX11ErrorHandler();
 }
 
 }  // namespace platform::linux_backend

@@ -8,7 +8,8 @@ namespace platform::linux_backend {
 [[noreturn]] void X11ConnectionLost();
 
 // Makes Xlib call X11ConnectionLost on a broken connection, for every display
-// of the process. Call again after a library has installed its own handler.
+// of the process, and reports protocol errors of the keyboard's connection
+// (protocol_errors.h). Call again after a library has installed its own handlers.
 void InstallX11ConnectionLostHandler();
 
 }  // namespace platform::linux_backend

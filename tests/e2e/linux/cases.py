@@ -417,9 +417,13 @@ def case_command_line(bins):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     rc, out, err = run(["--help"], env)
     check(rc == 0 and "--device PATH" in out and "dialout" in out, "--help: %s %r" % (rc, out))
+    check(all(name in out for name in ("--keyboard OUTPUT", "x11", "uinput", "wayland",
+                                        "--layout LAYOUT[:VARIANT]")),
+          "--help lists the outputs: %r" % out)
     rc, out, err = run(["--version"], env)
     check(rc == 0 and out == "zym-usb 1.0.0\n", "--version: %s %r" % (rc, out))
-    for wrong in (["--bogus"], ["--device"], ["--device", "a", "--device", "b"]):
+    for wrong in (["--bogus"], ["--device"], ["--device", "a", "--device", "b"],
+                  ["--keyboard", "xtest"], ["--keyboard"], ["--layout", ":nodeadkeys"]):
         rc, out, err = run(wrong, env)
         check(rc == 2 and err.startswith("zym-usb: ") and "Usage:" in err,
               "%s: %s %r" % (wrong, rc, err))
@@ -468,6 +472,66 @@ def keyboard_case(bins, layout, locks, locked):
         print("%s: %d characters typed" % (layout, len(expected)))
     finally:
         s.close()
+
+
+def unicode_case(bins, layout):
+    """Every printable character of Windows-1252 typed through the keyboard's
+    Unicode input: by the layout's own key where it has a plain one, else by a
+    spare keycode bound to the character; all arrive, in order, and a plain
+    reading after them too; nothing is left held or bound."""
+    s = Session(bins, "unicode-" + layout, layout)
+    try:
+        s.start_target()
+        chars = bytes(b for b in range(0x20, 0x100)
+                      if b != 0x7F and b not in (0x81, 0x8D, 0x8F, 0x90, 0x9D))
+        expected = chars.decode("cp1252")
+        before = s.x("xkbcomp", "-xkb", s.env["DISPLAY"], "-")
+        result = subprocess.run([bins.typist, "--unicode", chars], env=s.env,
+                                capture_output=True, timeout=60)
+        check(result.returncode == 0, "typist: %s" % result.stderr.decode(errors="replace"))
+        result = subprocess.run([bins.typist, "1,23~"], env=s.env, capture_output=True,
+                                timeout=60)
+        check(result.returncode == 0, "typist: %s" % result.stderr.decode(errors="replace"))
+        lines = wait_for("both lines", lambda: len(s.typed_lines()) >= 2 and s.typed_lines(), 10)
+        if lines[0] != expected:
+            missing = [c for c in expected if c not in lines[0]]
+            raise Failure("%s typed %r\nexpected %r\nmissing %r"
+                          % (layout, lines[0], expected, missing))
+        check(lines[1] == "1,23", "the plain reading after them: %r" % lines[1])
+        check(s.x("xkbcomp", "-xkb", s.env["DISPLAY"], "-") == before, "spare keycodes not given back")
+        no_keys_held(s, 0)
+    finally:
+        s.close()
+
+
+def case_keyboard_protocol_error(bins):
+    """A request the X server refuses on the keyboard's own connection is one
+    line on standard error, and the keys are typed after it."""
+    s = Session(bins, "keyboard-protocol-error", "us")
+    try:
+        s.start_target()
+        result = subprocess.run([bins.typist, "--protocol-error", "1,23~"], env=s.env,
+                                capture_output=True, timeout=60)
+        err = result.stderr.decode(errors="replace")
+        check(result.returncode == 0, "typist: %s" % err)
+        lines = [line for line in err.splitlines() if "refused a request" in line]
+        check(len(lines) == 1 and "request 100.0, error 2" in lines[0], "stderr: %r" % err)
+        check(wait_for("the line", lambda: s.typed_lines(), 10) == ["1,23"], "typed")
+        no_keys_held(s, 0)
+    finally:
+        s.close()
+
+
+def case_unicode_us(bins):
+    unicode_case(bins, "us")
+
+
+def case_unicode_de(bins):
+    unicode_case(bins, "de")
+
+
+def case_unicode_fr(bins):
+    unicode_case(bins, "fr")
 
 
 def event_keysyms(s):

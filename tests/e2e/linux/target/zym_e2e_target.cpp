@@ -183,6 +183,10 @@ int main(int argc, char** argv) {
       case MapNotify:
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
         break;
+      case MappingNotify:
+        // As every Xlib client must, for keys bound while it runs.
+        XRefreshKeyboardMapping(&event.xmapping);
+        break;
       case FocusIn:
         if (!ready.empty()) {
           if (std::FILE* f = std::fopen(ready.c_str(), "w")) std::fclose(f);

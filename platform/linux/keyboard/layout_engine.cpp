@@ -1,0 +1,261 @@
+#include "platform/linux/keyboard/layout_engine.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/keyboard_constants.h"
+#include "platform/linux/x11/windows_1252.h"
+
+namespace platform::linux_backend {
+namespace {
+
+constexpr SHORT kNoKey = -1;
+constexpr unsigned kShiftMask = 1u << 0;
+// Where X11 and xkbcommon put Mod2 and Mod5, should a keymap not say.
+constexpr unsigned kMod2Mask = 1u << 4;
+constexpr unsigned kMod5Mask = 1u << 7;
+
+// Windows' codes for the punctuation keys, by their place on a US keyboard.
+struct PositionKey {
+  const char* keyName;
+  BYTE vk;
+};
+constexpr PositionKey kPositionKeys[] = {
+    {"TLDE", 0xC0}, {"AE11", 0xBD}, {"AE12", 0xBB}, {"AD11", 0xDB}, {"AD12", 0xDD},
+    {"BKSL", 0xDC}, {"AC12", 0xDC}, {"AC10", 0xBA}, {"AC11", 0xDE}, {"AB08", 0xBC},
+    {"AB09", 0xBE}, {"AB10", 0xBF}, {"LSGT", 0xE2}, {"AB11", 0xC1},
+};
+// Where a US keyboard has each letter; for layouts without Latin letters.
+constexpr const char* kLetterKeys[26] = {"AC01", "AB05", "AB03", "AC03", "AD03", "AC04", "AC05",
+                                         "AC06", "AD08", "AC07", "AC08", "AC09", "AB07", "AB06",
+                                         "AD09", "AD10", "AD01", "AD04", "AC02", "AD05", "AD07",
+                                         "AB04", "AD02", "AB02", "AD06", "AB01"};
+constexpr const char* kDigitKeys[10] = {"AE10", "AE01", "AE02", "AE03", "AE04",
+                                        "AE05", "AE06", "AE07", "AE08", "AE09"};
+
+// Codes handed out to character keys that have none of the above, in this order.
+constexpr BYTE kSpareVks[] = {
+    0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE2, 0xC1, 0xC2,
+    0xE1, 0xE3, 0xE4, 0xE6, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF2, 0xF3,
+    0xF4, 0xF5, 0x92, 0x93, 0x94, 0x95, 0x96, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F};
+
+struct StateFree {
+  void operator()(xkb_state* state) const { xkb_state_unref(state); }
+};
+using StatePtr = std::unique_ptr<xkb_state, StateFree>;
+
+bool IsMainBlock(const std::string& name) {
+  if (name.size() == 4 && name[0] == 'A' &&
+      (name[1] == 'E' || name[1] == 'D' || name[1] == 'C' || name[1] == 'B')) {
+    return true;
+  }
+  return name == "TLDE" || name == "BKSL" || name == "LSGT" || name == "SPCE";
+}
+
+// The modifiers a key sets while it is down (locked: once pressed and let go).
+unsigned ModsOfKey(xkb_keymap* keymap, xkb_keycode_t key, bool locked) {
+  StatePtr state(xkb_state_new(keymap));
+  if (!state || key == 0) return 0;
+  xkb_state_update_key(state.get(), key, XKB_KEY_DOWN);
+  if (!locked) return xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED);
+  xkb_state_update_key(state.get(), key, XKB_KEY_UP);
+  return xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_LOCKED);
+}
+
+}  // namespace
+
+LayoutEngine::LayoutEngine(xkb_keymap* keymap, std::uint32_t layout) : layout_(layout) {
+  const int minKey = static_cast<int>(xkb_keymap_min_keycode(keymap));
+  const int maxKey = std::min<int>(static_cast<int>(xkb_keymap_max_keycode(keymap)), kKeyLimit - 1);
+  StatePtr state(xkb_state_new(keymap));
+  auto symAt = [&](int keycode, unsigned mods) -> xkb_keysym_t {
+    xkb_state_update_mask(state.get(), mods, 0, 0, 0, 0, layout);
+    return xkb_state_key_get_one_sym(state.get(), static_cast<xkb_keycode_t>(keycode));
+  };
+  auto levelAt = [&](int keycode, unsigned mods) -> xkb_level_index_t {
+    xkb_state_update_mask(state.get(), mods, 0, 0, 0, 0, layout);
+    const auto key = static_cast<xkb_keycode_t>(keycode);
+    return xkb_state_key_get_level(state.get(), key, xkb_state_key_get_layout(state.get(), key));
+  };
+  auto keyNamed = [&](const char* name) -> XkbKeycode {
+    const xkb_keycode_t k = xkb_keymap_key_by_name(keymap, name);
+    return k != XKB_KEYCODE_INVALID && static_cast<int>(k) <= maxKey ? k : 0;
+  };
+  auto keyWithSym = [&](xkb_keysym_t sym) -> XkbKeycode {
+    if (sym == XKB_KEY_NoSymbol) return 0;
+    for (int k = minKey; k <= maxKey; ++k) {
+      if (symAt(k, 0) == sym) return static_cast<XkbKeycode>(k);
+    }
+    return 0;
+  };
+
+  // AltGr: prefer the right Alt key, where users find it.
+  const XkbKeycode ralt = keyNamed("RALT");
+  if (ralt != 0 && symAt(static_cast<int>(ralt), 0) == XKB_KEY_ISO_Level3_Shift) {
+    level3Key_ = ralt;
+  } else {
+    level3Key_ = keyWithSym(XKB_KEY_ISO_Level3_Shift);
+  }
+  level3Mask_ = ModsOfKey(keymap, level3Key_, false);
+  if (level3Mask_ == 0) level3Mask_ = kMod5Mask;
+  numLockMask_ = ModsOfKey(keymap, keyWithSym(XKB_KEY_Num_Lock), true);
+  if (numLockMask_ == 0) numLockMask_ = kMod2Mask;
+
+  std::array<bool, 256> vkTaken{};
+  for (int k = minKey; k <= maxKey; ++k) {
+    KeyLevels& key = levels_[k];
+    const char* name = xkb_keymap_key_get_name(keymap, static_cast<xkb_keycode_t>(k));
+    key.mainBlock = name != nullptr && IsMainBlock(name);
+    for (int i = 0; i < 4; ++i) {
+      const bool level3 = (i & 2) != 0;
+      if (level3 && level3Key_ == 0) continue;
+      const unsigned mods = ((i & 1) ? kShiftMask : 0) | (level3 ? level3Mask_ : 0);
+      key.typed[i] = KeysymToUnicode(symAt(k, mods));
+    }
+    // A key whose level Num Lock moves: the keypad's.
+    for (unsigned shift : {0u, kShiftMask}) {
+      if (levelAt(k, shift) != levelAt(k, shift | numLockMask_)) numLockKeys_[k] = true;
+    }
+  }
+
+  for (const FixedKey& fixed : FixedKeys()) {
+    XkbKeycode code = keyWithSym(static_cast<xkb_keysym_t>(fixed.keysym));
+    if (code == 0) code = keyNamed(fixed.keyName);
+    if (fixed.extended) {
+      vkKeycodeExtended_[fixed.vk] = code;
+      vkNumLockExtended_[fixed.vk] = fixed.numLock;
+    } else {
+      vkKeycode_[fixed.vk] = code;
+      vkNumLock_[fixed.vk] = fixed.numLock;
+      vkScan_[fixed.vk] = fixed.scan;
+      vkTaken[fixed.vk] = true;
+    }
+  }
+  vkTaken[0] = true;
+
+  auto assign = [&](XkbKeycode keycode, BYTE vk) {
+    if (keycodeVk_[keycode] != 0 || vkTaken[vk]) return;
+    keycodeVk_[keycode] = vk;
+    vkKeycode_[vk] = keycode;
+    vkTaken[vk] = true;
+    // evdev key codes are the PC scan codes plus 8 on the main block.
+    if (keycode >= 9 && keycode - 8 <= 0x58) vkScan_[vk] = static_cast<BYTE>(keycode - 8);
+  };
+  // Letters where the layout puts them.
+  for (int k = minKey; k <= maxKey; ++k) {
+    if (!levels_[k].mainBlock) continue;
+    const char32_t c = levels_[k].typed[0];
+    if (c >= U'a' && c <= U'z')
+      assign(static_cast<XkbKeycode>(k), static_cast<BYTE>('A' + (c - U'a')));
+  }
+  // Digits on the number row, whatever they type unshifted (on fr, & é " ...).
+  for (int d = 0; d < 10; ++d) {
+    const XkbKeycode k = keyNamed(kDigitKeys[d]);
+    if (k != 0) assign(k, static_cast<BYTE>('0' + d));
+  }
+  for (int l = 0; l < 26; ++l) {
+    const XkbKeycode k = keyNamed(kLetterKeys[l]);
+    if (k != 0) assign(k, static_cast<BYTE>('A' + l));
+  }
+  for (const PositionKey& position : kPositionKeys) {
+    const XkbKeycode k = keyNamed(position.keyName);
+    if (k != 0 && levels_[k].mainBlock) assign(k, position.vk);
+  }
+  for (int k = minKey; k <= maxKey; ++k) {
+    if (!levels_[k].mainBlock || keycodeVk_[k] != 0 ||
+        static_cast<XkbKeycode>(k) == vkKeycode_[0x20])
+      continue;
+    bool typesSomething = false;
+    for (char32_t c : levels_[k].typed) typesSomething = typesSomething || c != 0;
+    if (!typesSomething) continue;
+    for (BYTE vk : kSpareVks) {
+      if (!vkTaken[vk]) {
+        assign(static_cast<XkbKeycode>(k), vk);
+        break;
+      }
+    }
+  }
+  // The space bar and the fixed keys answer character look-ups too.
+  for (const FixedKey& fixed : FixedKeys()) {
+    const XkbKeycode k = vkKeycode_[fixed.vk];
+    if (!fixed.extended && k != 0 && keycodeVk_[k] == 0) keycodeVk_[k] = fixed.vk;
+  }
+
+  shiftKey_ = vkKeycode_[0x10];
+  controlKey_ = vkKeycode_[0x11];
+  altKey_ = vkKeycode_[0x12];
+}
+
+XkbKeycode LayoutEngine::KeycodeFor(BYTE vk, bool extended) const {
+  if (extended && vkKeycodeExtended_[vk] != 0) return vkKeycodeExtended_[vk];
+  return vkKeycode_[vk];
+}
+
+NumLockNeed LayoutEngine::NumLockFor(BYTE vk, bool extended) const {
+  if (extended && vkKeycodeExtended_[vk] != 0) return vkNumLockExtended_[vk];
+  return vkNumLock_[vk];
+}
+
+KeyChoice LayoutEngine::ForCodePoint(char32_t codePoint) const {
+  KeyChoice best;
+  if (codePoint == 0) return best;
+  int bestCost = 1 << 30;
+  for (int k = 1; k < kKeyLimit; ++k) {
+    if (keycodeVk_[k] == 0) continue;
+    const KeyLevels& key = levels_[k];
+    for (int i = 0; i < 4; ++i) {
+      if (key.typed[i] != codePoint) continue;
+      // Fewest modifiers first, then the main block before the keypad.
+      const int cost = i * 2 + (key.mainBlock ? 0 : 16);
+      if (cost < bestCost) {
+        bestCost = cost;
+        best.keycode = static_cast<XkbKeycode>(k);
+        best.shift = (i & 1) != 0;
+        best.level3 = (i & 2) != 0;
+      }
+    }
+  }
+  return best;
+}
+
+SHORT LayoutEngine::VkKeyScan(unsigned char byte) const {
+  // Control characters answer as Windows does: their key, or Control and a letter.
+  switch (byte) {
+    case 0x08:
+      return VK_BACK;
+    case 0x09:
+      return VK_TAB;
+    case 0x0A:
+      return 0x0200 | VK_RETURN;
+    case 0x0D:
+      return VK_RETURN;
+    case 0x1B:
+      return VK_ESCAPE;
+    case 0x7F:
+      return 0x0200 | VK_BACK;
+    default:
+      break;
+  }
+  if (byte >= 0x01 && byte <= 0x1A) {
+    const BYTE letter = static_cast<BYTE>('A' + byte - 1);
+    return KeycodeFor(letter, false) != 0 ? static_cast<SHORT>(0x0200 | letter) : kNoKey;
+  }
+  if (byte < 0x20) return kNoKey;
+  const char32_t codePoint = Windows1252ToUnicode(byte);
+  if (codePoint == 0) return kNoKey;
+  const KeyChoice choice = ForCodePoint(codePoint);
+  if (choice.keycode == 0) return kNoKey;
+  const BYTE vk = VkFor(choice.keycode);
+  if (vk == 0) return kNoKey;
+  // AltGr answers as Control+Alt, as it does on Windows.
+  return static_cast<SHORT>(vk | (choice.shift ? 0x0100 : 0) | (choice.level3 ? 0x0600 : 0));
+}
+
+bool LayoutEngine::TypesAtLevel3(XkbKeycode keycode, bool shift) const {
+  if (level3Key_ == 0 || keycode >= kKeyLimit) return false;
+  return levels_[keycode].typed[2 + (shift ? 1 : 0)] != 0;
+}
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,57 @@
+// The uinput output: one virtual keyboard of the kernel (/dev/uinput), created
+// at start-up and kept for the whole run. Every reader of input devices (a
+// Wayland compositor, the X server's libinput) takes its keys as from a real
+// keyboard and types them by its own keymap, which the layout engine is given.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/linux/keyboard/key_output.h"
+
+namespace platform::linux_backend {
+
+class UinputOutput final : public KeyOutput {
+ public:
+  // ioctl(2) on the device; tests put their own in to check the set-up.
+  using Ioctl = std::function<int(int fd, unsigned long request, unsigned long arg)>;
+
+  // Opens /dev/uinput and creates the keyboard; nullptr with *error.
+  static std::unique_ptr<UinputOutput> Open(std::string* error);
+  // The same on a descriptor opened elsewhere (a test's, in place of the
+  // device), which the output then owns.
+  static std::unique_ptr<UinputOutput> OnDescriptor(int fd, Ioctl ioctl, std::string* error);
+  ~UinputOutput() override;
+
+  const char* Name() const override { return "uinput"; }
+  void Key(XkbKeycode keycode, bool press) override;
+  void Flush() override {}  // a write returns once the kernel has passed it on
+  bool TypeCharacter(char32_t) override { return false; }
+  // Lets go of every key, then destroys the device.
+  void ReleaseAll() override;
+
+ private:
+  UinputOutput(int fd, Ioctl ioctl) : fd_(fd), ioctl_(std::move(ioctl)) {}
+  bool Create(std::string* error);
+  void WaitForReaders();
+  void Pace();
+  void Write(unsigned short type, unsigned short code, int value);
+
+  std::mutex mutex_;
+  int fd_ = -1;
+  Ioctl ioctl_;
+  bool created_ = false;
+  bool readersWaitedFor_ = false;
+  std::string sysName_;
+  std::chrono::steady_clock::time_point createdAt_;
+  std::array<bool, 256> down_{};
+  // When the last key events went out, for the pacing (a ring).
+  std::array<std::chrono::steady_clock::time_point, 24> recent_{};
+  std::size_t nextRecent_ = 0;
+};
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,17 @@
+#include "named_keymap.h"
+
+#include <gtest/gtest.h>
+
+namespace zym_test {
+
+KeymapPtr NamedKeymap(const std::string& layout, const std::string& variant) {
+  // The environment's XKB_DEFAULT_* must not change what a test compiles.
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+  const xkb_rule_names names = {"evdev", "pc105", layout.c_str(), variant.c_str(), ""};
+  KeymapPtr keymap(xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
+  xkb_context_unref(context);
+  EXPECT_NE(keymap, nullptr) << "xkbcommon cannot compile the layout " << layout;
+  return keymap;
+}
+
+}  // namespace zym_test
