@@ -3,16 +3,20 @@
 // typing speed against other tools. Every character of the text is typed as
 // itself, line ends as Enter.
 //
-//   zym-bench-type [--no-wait] FILE
+//   zym-bench-type [--no-wait] [--wayland] FILE
 //     --no-wait: the wait flag clear, no flush after each key event
+//     --wayland: through the compositor's virtual keyboard, by its keymap, as
+//                zym-usb --keyboard wayland types
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "keys/literal_keys.h"
 #include "keys/send_keys.h"
 #include "platform/keyboard.h"
+#include "platform/linux/keyboard/keyboard_choice.h"
 #include "platform/linux/keyboard/linux_keyboard.h"
 #include "platform/linux/keyboard/xtest_output.h"
 
@@ -34,23 +38,44 @@ std::string KeyString(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool wait = !(argc == 3 && std::string(argv[1]) == "--no-wait");
-  if (argc != (wait ? 2 : 3)) {
-    std::fprintf(stderr, "usage: zym-bench-type [--no-wait] FILE\n");
+  bool wait = true;
+  bool wayland = false;
+  int arg = 1;
+  for (; arg < argc - 1; ++arg) {
+    const std::string option = argv[arg];
+    if (option == "--no-wait")
+      wait = false;
+    else if (option == "--wayland")
+      wayland = true;
+    else
+      break;
+  }
+  if (arg != argc - 1) {
+    std::fprintf(stderr, "usage: zym-bench-type [--no-wait] [--wayland] FILE\n");
     return 2;
   }
   std::ifstream in(argv[argc - 1], std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string error;
-  auto xtest = platform::linux_backend::XTestOutput::Open(nullptr, &error);
-  if (!xtest) {
+  static std::unique_ptr<platform::linux_backend::LinuxKeyboard> chosen;
+  if (wayland) {
+    platform::linux_backend::KeyboardRequest request;
+    request.output = "wayland";
+    chosen = platform::linux_backend::ChooseKeyboard(request, &error);
+  } else {
+    auto xtest = platform::linux_backend::XTestOutput::Open(nullptr, &error);
+    if (xtest) {
+      std::uint32_t layout = 0;
+      auto keymap = xtest->ServerKeymap(&layout);
+      chosen = std::make_unique<platform::linux_backend::LinuxKeyboard>(std::move(xtest),
+                                                                        std::move(keymap), layout);
+    }
+  }
+  if (!chosen) {
     std::fprintf(stderr, "zym-bench-type: %s\n", error.c_str());
     return 1;
   }
-  std::uint32_t layout = 0;
-  auto keymap = xtest->ServerKeymap(&layout);
-  static platform::linux_backend::LinuxKeyboard keyboard(std::move(xtest), std::move(keymap),
-                                                         layout);
+  platform::linux_backend::LinuxKeyboard& keyboard = *chosen;
   keyboard.SetMessageBox([](const char* message, const char*, platform::UINT) {
     std::fprintf(stderr, "zym-bench-type: %s\n", message);
   });
