@@ -364,6 +364,7 @@ def case_close_while_typing(bins):
         # of them), with room for a machine busy with other builds.
         check(elapsed < CLOSE_BOUND_S, "took %.2f s to end" % elapsed)
         no_keys_held(s)
+        s.sync_target()
         check(s.typed().endswith("\n"), "a reading was cut short: %r" % s.typed()[-20:])
         for line in s.typed_lines():
             check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)

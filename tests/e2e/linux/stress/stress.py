@@ -188,6 +188,7 @@ def play(s, data):
 
 
 def well_formed(s, since):
+    s.sync_target()
     text = s.typed()[since:]
     check(text == "" or text.endswith("\n"), "a reading was cut short: %r" % text[-20:])
     for line in text.split("\n")[:-1]:
