@@ -6,8 +6,10 @@
 // from the line rules alone: lines end at a carriage return, line feeds are
 // dropped, a line keeps its first 128 characters; a reading has a comma as its
 // second character, its value is its first four characters, and a value with
-// a control character is no reading. Cable bytes never press Control or Alt
-// and never type a key that is no character.
+// a control character is no reading; every byte with a character in
+// Windows-1252 arrives as that character, the five without one are left out.
+// Cable bytes never open a box, never press Control or Alt and never type a
+// key that is no character.
 //
 // Input: the first byte gives how many split sizes follow (0 to 15), each the
 // size of one read less one; the rest is the stream, and what the sizes leave
@@ -23,6 +25,7 @@
 
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
+#include "platform/fake/ansi_text.h"
 #include "platform/fake/fake_application.h"
 #include "platform/fake/recording_keyboard.h"
 #include "platform/fake/scripted_driver.h"
@@ -36,12 +39,15 @@ constexpr std::size_t LineCapacity = 128;
 struct Expected {
   std::string typed;  // as RecordingKeyboard::TypedText shows it
   int enters = 0;
-  int invalidKeyBoxes = 0;  // bytes above 127: no key types them
   std::string lastValue;
 };
 
 bool IsControlCharacter(unsigned char c) {
   return c < 32 || c == 127;
+}
+
+bool HasNoCharacter(unsigned char c) {
+  return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
 }
 
 void AcceptLine(const std::string& line, Expected& expected) {
@@ -51,11 +57,7 @@ void AcceptLine(const std::string& line, Expected& expected) {
     if (IsControlCharacter(c)) return;
   }
   for (unsigned char c : value) {
-    if (c < 128) {
-      expected.typed += static_cast<char>(c);
-    } else {
-      ++expected.invalidKeyBoxes;
-    }
+    if (!HasNoCharacter(c)) expected.typed += platform::fake::Utf8FromAnsi(std::string(1, c));
   }
   expected.typed += '\n';
   ++expected.enters;
@@ -136,11 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (enters != expected.enters) Fail("wrong number of Enters", typed, expected.typed);
   if (!keyboard.KeysHeldDown().empty()) Fail("a key is left down", typed, expected.typed);
-  const int boxes = static_cast<int>(keyboard.Boxes().size());
-  if (boxes != expected.invalidKeyBoxes) {
-    Fail("wrong number of key boxes", std::to_string(boxes),
-         std::to_string(expected.invalidKeyBoxes));
-  }
+  if (!keyboard.Boxes().empty()) Fail("a box was shown", keyboard.Boxes()[0].text, "");
   const std::string caption = app.Form1().Panel1().Caption();
   const std::string wantedCaption =
       expected.enters > 0 ? expected.lastValue + " m/s" : std::string("USB o.k.");
