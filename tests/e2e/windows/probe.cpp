@@ -12,6 +12,7 @@
 //   zym-probe icon EXE               the icon resource
 //   zym-probe boxes CASES            runs each case until its error box, see RunBoxes
 //   zym-probe titled TITLE           how many top-level windows have that caption
+//   zym-probe keyscan CHARACTER      VkKeyScanA of the character, in hex: the layout in use
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // windows.h first: these build on it.
@@ -471,6 +472,10 @@ int main(int argc, char** argv) {
   if (command == "icon" && argc == 3) return IconOf(argv[2]);
   if (command == "boxes" && argc == 3) return RunBoxes(argv[2]);
   if (command == "titled" && argc == 3) return Titled(argv[2]);
+  if (command == "keyscan" && argc == 3) {
+    std::printf("keyscan=%04X\n", static_cast<unsigned>(VkKeyScanA(argv[2][0]) & 0xFFFF));
+    return 0;
+  }
   std::fprintf(stderr,
                "usage: zym-probe wait-form S | windows | maximize | close | "
                "version EXE | icon EXE | boxes CASES | titled TITLE\n");
