@@ -14,7 +14,8 @@ from harness import Binaries, Failure, Session, check, wait_for  # noqa: E402,F4
 
 DEFAULT_BUILD = os.path.join(ROOT, "build", "bench")
 PROGRAMS = ["zym-usb", "zym-sim", "zym-e2e-target", "zym-reference-reader", "zym-bench-type",
-            "zym-bench-mapwatch", "zym_send_keys_bench", "zym_framing_bench"]
+            "zym-bench-mapwatch", "zym_send_keys_bench", "zym_framing_bench",
+            "ftd2xx_stand_in", "ftd2xx_stand_in_no_event"]
 
 
 def build(build_dir=None):
@@ -34,6 +35,12 @@ def build(build_dir=None):
 def binaries(build_dir):
     return Binaries(os.path.join(build_dir, "bin"), None,
                     os.path.join(build_dir, "sim", "pty_instrument", "zym-sim"))
+
+
+def stand_in_library(build_dir, event=True):
+    """The stand-in libftd2xx.so, with FT_SetEventNotification or without it."""
+    return os.path.join(build_dir, "sim", "ftd2xx_stand_in",
+                        "libftd2xx.so" if event else "libftd2xx_no_event.so")
 
 
 def bench_program(build_dir, name):

@@ -35,7 +35,7 @@ FT_STATUS OpenDevice(const char* description) {
   StoreDescription(description);
   FT_STATUS status =
       Ft().FT_OpenEx(DeviceDescription, platform::FT_OPEN_BY_DESCRIPTION, &DeviceHandle);
-  ReportDriverError("ZYM --> USB Kabel nicht angeschlossen", status);
+  ReportDriverError("ZYM --> USB Kabel nicht angeschlossen", status, "FT_OpenEx");
   return status;
 }
 
@@ -59,7 +59,7 @@ FT_STATUS ApplyFlowControl() {
 
 FT_STATUS PurgeReceive() {
   FT_STATUS status = Ft().FT_Purge(DeviceHandle, platform::FT_PURGE_RX);
-  ReportDriverError("FT_Purge RX", status);
+  ReportDriverError("FT_Purge RX", status, "FT_Purge");
   return status;
 }
 

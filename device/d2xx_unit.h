@@ -56,8 +56,9 @@ void StoreDescription(const char* text);
 // The text of the failure report for a call's prefix and status.
 std::string DriverErrorText(const char* prefix, FT_STATUS status);
 // Status 0 returns at once. Any other status shows the error box and ends the
-// process with exit code 1.
-void ReportDriverError(const char* prefix, FT_STATUS status);
+// process with exit code 1. `call` names the driver call for the line on
+// standard error of a status that has no text (nullptr: the prefix).
+void ReportDriverError(const char* prefix, FT_STATUS status, const char* call = nullptr);
 // Set as soon as a failure is being reported: if the window is closed while the
 // box is still open, the process still ends with the failure's exit code.
 extern std::atomic<bool> FailureReported;

@@ -29,12 +29,21 @@ std::string DriverErrorText(const char* prefix, FT_STATUS status) {
   }
 }
 
-void ReportDriverError(const char* prefix, FT_STATUS status) {
+void ReportDriverError(const char* prefix, FT_STATUS status, const char* call) {
   if (status == platform::FT_OK) return;
   FailureReported = true;
   const std::string text = DriverErrorText(prefix, status);
-  const auto detail = platform::Driver().LastFailureDetail;
-  platform::ShowErrorBox(text.c_str(), detail != nullptr ? detail() : nullptr);
+  const auto lastFailure = platform::Driver().LastFailureDetail;
+  std::string detail = lastFailure != nullptr && lastFailure() != nullptr ? lastFailure() : "";
+  if (text.empty()) {
+    // The box stays empty for a status it has no text for; the line on
+    // standard error still says which call failed and how.
+    std::string named = std::string(call != nullptr ? call : prefix) + ": status " +
+                        std::to_string(static_cast<unsigned long>(status));
+    if (!detail.empty()) named += " (" + detail + ")";
+    detail = std::move(named);
+  }
+  platform::ShowErrorBox(text.c_str(), detail.c_str());
   platform::App().EndProcess(1);
 }
 

@@ -26,7 +26,9 @@ void ShowErrorBox(const char* text) {
 
 void ShowErrorBox(const char* text, const char* detail) {
   // One line, so that a terminal user and the tests see what the box says.
-  if (detail != nullptr && detail[0] != '\0') {
+  if (detail != nullptr && detail[0] != '\0' && text[0] == '\0') {
+    std::fprintf(stderr, "%s\n", detail);  // an empty box: the detail is the whole line
+  } else if (detail != nullptr && detail[0] != '\0') {
     std::fprintf(stderr, "%s (%s)\n", text, detail);
   } else {
     std::fprintf(stderr, "%s\n", text);

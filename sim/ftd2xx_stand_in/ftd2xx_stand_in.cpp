@@ -1,7 +1,9 @@
 // A stand-in for FTDI's D2XX driver (libftd2xx.so on Linux, ftd2xx.dll on
 // Windows) with the seven calls that zym-usb makes, for the end-to-end tests:
 // it answers to one description, serves bytes from a file or pipe, fails the
-// calls it is told to fail, and logs every call.
+// calls it is told to fail, and logs every call. On Linux it also has
+// FT_SetEventNotification, as FTDI's Linux library has, unless it is built
+// with ZYM_STANDIN_NO_EVENT (the library without it, for the reader's fallback).
 //
 // Environment, read at every FT_OpenEx:
 //   ZYM_STANDIN_DESCRIPTION  the description it answers to (default "ZYM / USB");
@@ -28,12 +30,14 @@
 //                              FT_Purge 1
 //                              FT_GetQueueStatus
 //                              FT_Read 6
+//                              FT_SetEventNotification 1
 //                            (arguments in the order of the call, handles left out)
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,10 +47,19 @@
 #include <windows.h>
 #define STANDIN_EXPORT extern "C" __declspec(dllexport)
 #else
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
+#ifndef ZYM_STANDIN_NO_EVENT
+#define ZYM_STANDIN_EVENT 1
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
 #endif
 
 // <windows.h> has DWORD and ULONG of its own, of the same width.
@@ -93,6 +106,14 @@ class Input {
   // Appends up to max bytes that are there now.
   void Pull(std::vector<unsigned char>* queue, size_t max);
   bool UsedUp() const { return usedUp_; }
+#ifndef _WIN32
+  int Fd() const {
+    return fd_;
+  }
+  bool IsPipe() const {
+    return pipe_;
+  }
+#endif
 
  private:
   bool pipe_ = false;
@@ -173,7 +194,9 @@ struct Device {
   std::string description = "ZYM / USB";
   size_t chunk = 64;
   std::chrono::milliseconds interval{0};
-  std::chrono::steady_clock::time_point lastChunk;
+  // Unset until the first chunk: the steady clock's epoch is the boot, which
+  // may be less than an interval ago.
+  std::optional<std::chrono::steady_clock::time_point> lastChunk;
   bool eofIsIoError = false;
   std::vector<FailRule> failRules;
   unsigned calls[kCalls] = {};
@@ -256,11 +279,138 @@ bool Valid(FT_HANDLE handle) {
 void Arrive() {
   if (device.queue.size() >= kQueueLimit) return;
   const auto now = std::chrono::steady_clock::now();
-  if (device.interval.count() > 0 && now - device.lastChunk < device.interval) return;
+  if (device.interval.count() > 0 && device.lastChunk && now - *device.lastChunk < device.interval)
+    return;
   const size_t before = device.queue.size();
   device.input.Pull(&device.queue, device.chunk);
   if (device.queue.size() != before) device.lastChunk = now;
 }
+
+#ifdef ZYM_STANDIN_EVENT
+// FTDI's Linux form of an event handle: the driver signals the condition
+// when bytes arrive.
+struct EventHandle {
+  pthread_cond_t eCondVar;
+  pthread_mutex_t eMutex;
+  int iVar;
+};
+constexpr DWORD kEventRxChar = 1;
+
+// Plays the driver's USB thread for the event: signals the reader's
+// condition whenever the input holds bytes for the queue. After a signal it
+// waits for the reader's next query (and then for the chunk interval), so that
+// bytes held back never make it signal on and on; a signal that found no
+// reader waiting is given again after kResignal while nobody has queried.
+class Watcher {
+ public:
+  using Clock = std::chrono::steady_clock;
+  ~Watcher() { Stop(); }
+
+  void Start(int fd, bool pipe, EventHandle* event, std::chrono::milliseconds interval) {
+    Stop();
+    if (fd < 0 || ::pipe(stop_) != 0) return;  // no input: nothing ever arrives
+    fd_ = fd;
+    pipe_ = pipe;
+    event_ = event;
+    interval_ = interval;
+    stopping_ = false;
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    const char byte = 0;
+    while (write(stop_[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+    close(stop_[0]);
+    close(stop_[1]);
+  }
+
+  // After each queue query, with the time of the last chunk that arrived.
+  void Queried(std::optional<Clock::time_point> lastChunk) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++queries_;
+      lastChunk_ = lastChunk;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kResignal{10};
+  static constexpr std::chrono::milliseconds kFileLook{10};
+
+  // Blocks until the input has bytes (true) or the watch ends (false). *ended:
+  // the pipe's writer has gone; this is the last signal.
+  bool AwaitInput(bool* ended) {
+    if (pipe_) {
+      pollfd p[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      while (poll(p, 2, -1) < 0)
+        if (errno != EINTR) return false;
+      if (p[1].revents != 0) return false;
+      *ended = (p[0].revents & POLLIN) == 0;
+      return true;
+    }
+    // A file grows without telling anyone: look at its size now and then.
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+      struct stat info;
+      const off_t at = lseek(fd_, 0, SEEK_CUR);
+      if (fstat(fd_, &info) == 0 && at >= 0 && info.st_size > at) return true;
+      changed_.wait_for(lock, kFileLook, [this] { return stopping_; });
+    }
+    return false;
+  }
+
+  void Signal() {
+    pthread_mutex_lock(&event_->eMutex);
+    pthread_cond_signal(&event_->eCondVar);
+    pthread_mutex_unlock(&event_->eMutex);
+  }
+
+  void Run() {
+    for (;;) {
+      bool ended = false;
+      if (!AwaitInput(&ended)) return;
+      std::unique_lock<std::mutex> lock(mutex_);
+      const unsigned long seen = queries_;
+      lock.unlock();
+      Signal();
+      if (ended) return;
+      lock.lock();
+      if (!changed_.wait_for(lock, kResignal, [&] { return stopping_ || queries_ != seen; }))
+        continue;  // nobody came: say it again
+      if (stopping_) return;
+      if (interval_.count() > 0 && lastChunk_) {
+        const Clock::time_point next = *lastChunk_ + interval_;
+        changed_.wait_until(lock, next, [this] { return stopping_; });
+        if (stopping_) return;
+      }
+    }
+  }
+
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  unsigned long queries_ = 0;
+  std::optional<Clock::time_point> lastChunk_;
+  int stop_[2] = {-1, -1};
+  int fd_ = -1;
+  bool pipe_ = false;
+  EventHandle* event_ = nullptr;
+  std::chrono::milliseconds interval_{0};
+};
+
+// Declared after the device: at unload it stops before the input is closed.
+Watcher watcher;
+#endif
 
 }  // namespace
 
@@ -277,10 +427,13 @@ STANDIN_EXPORT FT_STATUS FT_API FT_OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* p
   if (Flags != platform::FT_OPEN_BY_DESCRIPTION || device.description != name)
     return platform::FT_DEVICE_NOT_FOUND;
 
+#ifdef ZYM_STANDIN_EVENT
+  watcher.Stop();  // an event armed for the last open is gone with it
+#endif
   device.input.Close();
   device.queue.clear();
   device.cableGone = false;
-  device.lastChunk = {};
+  device.lastChunk.reset();
   const std::string input = Environment("ZYM_STANDIN_INPUT");
   if (!input.empty() && !device.input.Open(input)) {
     std::fprintf(stderr, "ftd2xx stand-in: cannot open %s\n", input.c_str());
@@ -325,6 +478,9 @@ STANDIN_EXPORT FT_STATUS FT_API FT_GetQueueStatus(FT_HANDLE ftHandle, DWORD* dwR
   if (const FT_STATUS status = Injected(kGetQueueStatus)) return status;
   if (dwRxBytes == nullptr) return platform::FT_INVALID_PARAMETER;
   if (!device.cableGone) Arrive();
+#ifdef ZYM_STANDIN_EVENT
+  watcher.Queried(device.lastChunk);
+#endif
   if (device.queue.empty() && device.input.UsedUp() && device.eofIsIoError) device.cableGone = true;
   if (device.cableGone) return platform::FT_IO_ERROR;
   *dwRxBytes = static_cast<DWORD>(device.queue.size());
@@ -347,3 +503,19 @@ STANDIN_EXPORT FT_STATUS FT_API FT_Read(FT_HANDLE ftHandle, void* lpBuffer, DWOR
   *lpBytesReturned = static_cast<DWORD>(n);
   return platform::FT_OK;
 }
+
+#ifdef ZYM_STANDIN_EVENT
+STANDIN_EXPORT FT_STATUS FT_API FT_SetEventNotification(FT_HANDLE ftHandle, DWORD Mask,
+                                                        void* Param) {
+  Log("FT_SetEventNotification %u", static_cast<unsigned>(Mask));
+  if (!Valid(ftHandle)) return platform::FT_INVALID_HANDLE;
+  if (Param == nullptr) return platform::FT_INVALID_PARAMETER;
+  if ((Mask & kEventRxChar) == 0) {
+    watcher.Stop();
+    return platform::FT_OK;
+  }
+  watcher.Start(device.input.Fd(), device.input.IsPipe(), static_cast<EventHandle*>(Param),
+                device.interval);
+  return platform::FT_OK;
+}
+#endif

@@ -1,6 +1,7 @@
 #include "platform/linux/driver/ftd2xx_library.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <time.h>
 
 #include <cstdlib>
@@ -10,12 +11,76 @@ namespace {
 
 constexpr char kDefaultName[] = "libftd2xx.so";
 
-// The library's event API is not used, so the wait is a short sleep: the
-// reader neither spins on the driver nor lets a reading wait long.
-void WaitBriefly(FT_HANDLE, DWORD boundMs) {
+// Not one of the seven: where the library has it, the reader waits on the
+// library's signal instead of sleeping. On Linux its argument is an event
+// handle of this form, whose condition the library signals when bytes arrive.
+constexpr DWORD FT_EVENT_RXCHAR = 1;
+struct EVENT_HANDLE {
+  pthread_cond_t eCondVar;
+  pthread_mutex_t eMutex;
+  int iVar;
+};
+using SetEventNotificationFunction = FT_STATUS (*)(FT_HANDLE ftHandle, DWORD Mask, void* Param);
+
+// Only the reader thread waits, so this state has one user.
+SetEventNotificationFunction setEventNotification = nullptr;
+EVENT_HANDLE receiveEvent;
+bool eventMade = false;
+bool eventFailed = false;
+FT_HANDLE armedHandle = nullptr;
+FT_HANDLE refusedHandle = nullptr;  // the library would not arm the event for it
+
+bool ArmReceiveEvent(FT_HANDLE ftHandle) {
+  if (armedHandle == ftHandle && ftHandle != nullptr) return true;
+  if (setEventNotification == nullptr || eventFailed || refusedHandle == ftHandle) return false;
+  if (!eventMade) {
+    // The monotonic clock, so that setting the wall clock neither stretches
+    // nor cuts the bound.
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    const bool made = pthread_cond_init(&receiveEvent.eCondVar, &attributes) == 0 &&
+                      pthread_mutex_init(&receiveEvent.eMutex, nullptr) == 0;
+    pthread_condattr_destroy(&attributes);
+    if (!made) {
+      eventFailed = true;
+      return false;
+    }
+    receiveEvent.iVar = 0;
+    eventMade = true;
+  }
+  if (setEventNotification(ftHandle, FT_EVENT_RXCHAR, &receiveEvent) != FT_OK) {
+    refusedHandle = ftHandle;  // the sleep then serves for this handle
+    return false;
+  }
+  armedHandle = ftHandle;
+  return true;
+}
+
+// The library wakes the wait when bytes arrive. Its queue is not asked again
+// under the event's lock (the library's own locks are unknown here), so a
+// byte that lands between the reader's query and this wait is seen with the
+// next signal or at the bound.
+void WaitForEvent(FT_HANDLE ftHandle, DWORD boundMs) {
   if (boundMs == 0) return;
-  const timespec oneMs{0, 1000000};
-  nanosleep(&oneMs, nullptr);
+  if (!ArmReceiveEvent(ftHandle)) {
+    // Without the event: a short sleep, so that the reader neither spins on
+    // the driver nor lets a reading wait long.
+    const timespec oneMs{0, 1000000};
+    nanosleep(&oneMs, nullptr);
+    return;
+  }
+  timespec until;
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += static_cast<time_t>(boundMs / 1000);
+  until.tv_nsec += static_cast<long>(boundMs % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000L;
+  }
+  pthread_mutex_lock(&receiveEvent.eMutex);
+  pthread_cond_timedwait(&receiveEvent.eCondVar, &receiveEvent.eMutex, &until);
+  pthread_mutex_unlock(&receiveEvent.eMutex);
 }
 
 // Names the first symbol that the library lacks in `missing`; after that,
@@ -63,10 +128,16 @@ LibraryLoad LoadFtd2xxLibrary(DriverFunctions* functions, const char* name) {
   if (missing != nullptr) {
     dlclose(library);
     load.result = LibraryLoad::Broken;
-    load.error = std::string("the FTDI driver ") + name + " lacks the function " + missing;
+    // As on Windows, in the language of the other boxes.
+    load.error = std::string(name) + ": Funktion " + missing + " nicht gefunden";
     return load;
   }
-  f.WaitForReceive = WaitBriefly;
+  // Optional: without it the wait is the short sleep.
+  setEventNotification =
+      reinterpret_cast<SetEventNotificationFunction>(dlsym(library, "FT_SetEventNotification"));
+  armedHandle = nullptr;
+  refusedHandle = nullptr;
+  f.WaitForReceive = WaitForEvent;
   *functions = f;
   load.result = LibraryLoad::Loaded;
   return load;  // the library stays loaded for the whole run

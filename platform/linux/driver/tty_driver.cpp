@@ -10,8 +10,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/linux/driver/failure_detail.h"
 #include "platform/linux/driver/port_holder.h"
@@ -23,7 +25,13 @@ namespace {
 struct Port {
   int fd = -1;
   std::string path;
+  bool hungUp = false;  // the last wait saw a hang-up or an error on the line
 };
+
+// ModemManager opens every new serial port for a few seconds to probe it; a
+// holder that lets go within this time does not fail the start.
+constexpr std::chrono::seconds kHolderWait{5};
+constexpr std::chrono::milliseconds kHolderLook{100};
 
 // Handles point into this table, so a stray pointer is recognised as invalid.
 Port ports[8];
@@ -87,14 +95,12 @@ FT_STATUS OpenFailed(int error, const std::string& path) {
     case EPERM: {
       const std::string group = GroupOf(path);
       SetFailureDetail(
-          "permission denied on %s: add the user to the %s group (sudo usermod -aG %s $USER) "
-          "and log in again",
+          "permission denied on %s: install zym-usb's udev rules (its package does) and replug "
+          "the cable, or add the user to the %s group (sudo usermod -aG %s $USER) and log in "
+          "again",
           path.c_str(), group.c_str(), group.c_str());
       return FT_DEVICE_NOT_OPENED;
     }
-    case EBUSY:
-    case EWOULDBLOCK:
-      return InUse(path, PortHolders(path));
     default:
       SetFailureDetail("cannot open %s: %s", path.c_str(), std::strerror(error));
       return FT_DEVICE_NOT_OPENED;
@@ -108,17 +114,20 @@ bool MakeRawPort(int fd) {
   return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
-FT_STATUS OpenPath(const std::string& path, FT_HANDLE* handle) {
-  Port* slot = nullptr;
-  for (Port& port : ports)
-    if (port.fd < 0) {
-      slot = &port;
-      break;
-    }
-  if (slot == nullptr) return FT_INSUFFICIENT_RESOURCES;
-
+// One attempt. *busy: another program (or this one) holds the port; the
+// caller may try again.
+FT_STATUS TryOpen(const std::string& path, Port* slot, std::string* holders, bool* busy) {
+  *busy = false;
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return OpenFailed(errno, path);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EBUSY) {  // exclusive to another program
+      *busy = true;
+      *holders = PortHolders(path);
+      return FT_DEVICE_NOT_OPENED;
+    }
+    return OpenFailed(error, path);
+  }
   if (!isatty(fd)) {
     close(fd);
     SetFailureDetail("%s is not a serial port", path.c_str());
@@ -129,13 +138,20 @@ FT_STATUS OpenPath(const std::string& path, FT_HANDLE* handle) {
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     close(fd);
+    if (error == EWOULDBLOCK) {
+      *busy = true;
+      *holders = PortHolders(path);
+      return FT_DEVICE_NOT_OPENED;
+    }
     return OpenFailed(error, path);
   }
   // TIOCEXCL keeps out who comes later; a program that had the port open
   // before would still take its share of every reading.
-  if (const std::string holders = PortHolders(path); !holders.empty()) {
+  if (std::string seen = PortHolders(path); !seen.empty()) {
     close(fd);
-    return InUse(path, holders);
+    *busy = true;
+    *holders = std::move(seen);
+    return FT_DEVICE_NOT_OPENED;
   }
   if (ioctl(fd, TIOCEXCL) != 0 || !MakeRawPort(fd)) {
     const int error = errno;
@@ -145,8 +161,33 @@ FT_STATUS OpenPath(const std::string& path, FT_HANDLE* handle) {
   }
   slot->fd = fd;
   slot->path = path;
-  *handle = slot;
+  slot->hungUp = false;
   return FT_OK;
+}
+
+FT_STATUS OpenPath(const std::string& path, FT_HANDLE* handle) {
+  Port* slot = nullptr;
+  for (Port& port : ports)
+    if (port.fd < 0) {
+      slot = &port;
+      break;
+    }
+  if (slot == nullptr) return FT_INSUFFICIENT_RESOURCES;
+
+  // A holder is refused only once it has kept the port for the whole wait.
+  const auto deadline = std::chrono::steady_clock::now() + kHolderWait;
+  for (;;) {
+    std::string holders;
+    bool busy = false;
+    const FT_STATUS status = TryOpen(path, slot, &holders, &busy);
+    if (status == FT_OK) {
+      *handle = slot;
+      return FT_OK;
+    }
+    if (!busy) return status;
+    if (std::chrono::steady_clock::now() >= deadline) return InUse(path, holders);
+    std::this_thread::sleep_for(kHolderLook);
+  }
 }
 
 FT_STATUS FT_API OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
@@ -227,7 +268,12 @@ FT_STATUS FT_API GetQueueStatus(FT_HANDLE ftHandle, DWORD* dwRxBytes) {
   if (port == nullptr) return FT_INVALID_HANDLE;
   if (dwRxBytes == nullptr) return FT_INVALID_PARAMETER;
   int queued = 0;
-  if (ioctl(port->fd, FIONREAD, &queued) != 0) return StatusOf(errno, *port, "reading the queue");
+  if (ioctl(port->fd, FIONREAD, &queued) != 0) {
+    if (port->hungUp) return CableGone(*port, "reading the queue");
+    return StatusOf(errno, *port, "reading the queue");
+  }
+  // What came before a hang-up is still read; after it, the line is gone.
+  if (queued == 0 && port->hungUp) return CableGone(*port, "reading the queue");
   *dwRxBytes = static_cast<DWORD>(queued);
   return FT_OK;
 }
@@ -262,12 +308,16 @@ FT_STATUS FT_API Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead,
   return FT_OK;
 }
 
-// A hang-up wakes the poll as well; the next query then reports it.
+// A hang-up or an error on the line wakes the poll at once, and would again
+// at every call: it is kept, so that the next query reports the cable gone
+// instead of the reader waking for ever.
 void WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs) {
   Port* port = PortOf(ftHandle);
   if (port == nullptr) return;
   pollfd p{port->fd, POLLIN, 0};
-  poll(&p, 1, boundMs > 0x7fffffffu ? -1 : static_cast<int>(boundMs));
+  if (poll(&p, 1, boundMs > 0x7fffffffu ? -1 : static_cast<int>(boundMs)) > 0 &&
+      (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+    port->hungUp = true;
 }
 
 const char* LastFailureDetail() {

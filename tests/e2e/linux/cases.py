@@ -557,8 +557,10 @@ def failing_call_case(bins, index):
             text = IO_ERROR if status == 4 else prefix + MESSAGES[status] if status in MESSAGES else ""
             s.start_zym(env=standin_env(s, name, fail="%s:%d" % (call, status), input=readings))
             wait_for("the error box", lambda: s.windows("Fehler"), 10)
-            check(reported(s.zym, text), "status %d of %s: stderr %r, expected %r" %
-                  (status, call, s.zym.stderr(), text))
+            # A status without a box text: the box is empty, its line names the call.
+            line = text or "%s: status %d" % (call, status)
+            check(reported(s.zym, line), "status %d of %s: stderr %r, expected %r" %
+                  (status, call, s.zym.stderr(), line))
             if index >= 5:
                 s.window("ZYM")  # the reader thread failed while the window is up
             else:
@@ -570,7 +572,9 @@ def failing_call_case(bins, index):
                 expect_lines(log, START_UP_LOG[:index + 1])
             else:
                 expect_lines(log[:5], START_UP_LOG)
-                check(all(l == "FT_GetQueueStatus" for l in log[5:-1]), "log: %s" % log)
+                # Queries, and the receive event armed at the first wait.
+                check(all(l in ("FT_GetQueueStatus", "FT_SetEventNotification 1")
+                          for l in log[5:-1]), "log: %s" % log)
                 last = "FT_Read 6" if call == "FT_Read" else "FT_GetQueueStatus"
                 check(log[-1] == last, "the last call was %r, expected %r" % (log[-1], last))
     finally:

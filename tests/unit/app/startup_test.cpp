@@ -78,6 +78,7 @@ struct StepFailure {
   FT_STATUS status;
   std::size_t callsMade;
   const char* text;
+  const char* line = nullptr;  // on standard error; nullptr: the text
 };
 
 void PrintTo(const StepFailure& c, std::ostream* os) {
@@ -91,7 +92,8 @@ TEST_P(StartupFailureTest, ShowsTheBoxEndsWithExitCode1AndGoesNoFurther) {
   driver.FailCall(c.function, 1, c.status);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunMain(), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(c.text) + "\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string(c.line != nullptr ? c.line : c.text) + "\n");
 
   EXPECT_EQ(driver.CallTexts(), Lines(kSettingCalls.begin(), kSettingCalls.begin() + c.callsMade));
   const auto boxes = app.ErrorBoxes();
@@ -105,15 +107,15 @@ TEST_P(StartupFailureTest, ShowsTheBoxEndsWithExitCode1AndGoesNoFurther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StartupFailureTest,
-    ::testing::Values(StepFailure{"NoCable", DriverFunction::OpenEx, 2, 1,
-                                  "ZYM --> USB Kabel nicht angeschlossen - Device Not Found...."},
-                      StepFailure{"BaudRate", DriverFunction::SetBaudRate, 7, 2, ""},
-                      StepFailure{"DataCharacteristics", DriverFunction::SetDataCharacteristics, 1,
-                                  3, "FT_SetDataCharacteristics - Invalid Handle..."},
-                      StepFailure{"FlowControl", DriverFunction::SetFlowControl, 6, 4,
-                                  "FT_SetFlowControl - Invalid Parameter ..."},
-                      StepFailure{"Purge", DriverFunction::Purge, 4, 5,
-                                  " - IO Fehler - USB-Kabel entfernt? -"}),
+    ::testing::Values(
+        StepFailure{"NoCable", DriverFunction::OpenEx, 2, 1,
+                    "ZYM --> USB Kabel nicht angeschlossen - Device Not Found...."},
+        StepFailure{"BaudRate", DriverFunction::SetBaudRate, 7, 2, "", "FT_SetBaudRate: status 7"},
+        StepFailure{"DataCharacteristics", DriverFunction::SetDataCharacteristics, 1, 3,
+                    "FT_SetDataCharacteristics - Invalid Handle..."},
+        StepFailure{"FlowControl", DriverFunction::SetFlowControl, 6, 4,
+                    "FT_SetFlowControl - Invalid Parameter ..."},
+        StepFailure{"Purge", DriverFunction::Purge, 4, 5, " - IO Fehler - USB-Kabel entfernt? -"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, BytesQueuedBeforeThePurgeNeverReachTheReader) {

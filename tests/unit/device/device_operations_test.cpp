@@ -1,4 +1,5 @@
 // Each operation makes its one driver call with the layer's variables.
+#include <chrono>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -10,9 +11,14 @@ using platform::fake::ScriptedDriver;
 
 namespace {
 
+// Read before any test's fixture puts the state back: the values the program
+// starts with (constant-initialised, so already set when these are).
+const platform::UCHAR xonAtStart = D2XXUnit::XonChar;
+const platform::UCHAR xoffAtStart = D2XXUnit::XoffChar;
+
 TEST_F(DeviceTest, StartsWithTheInitialValues) {
-  EXPECT_EQ(D2XXUnit::XonChar, 17);
-  EXPECT_EQ(D2XXUnit::XoffChar, 19);
+  EXPECT_EQ(xonAtStart, 17);
+  EXPECT_EQ(xoffAtStart, 19);
 }
 
 TEST_F(DeviceTest, OpenDevicePassesTheDescriptionByDescriptionAndKeepsTheHandle) {
@@ -134,7 +140,9 @@ TEST_F(DeviceTest, WaitForReceiveHandsTheHandleAndTheBound) {
 
 TEST_F(DeviceTest, WaitForReceiveReturnsWithADriverThatCannotWait) {
   platform::SetDriver(platform::DriverFunctions{});
-  D2XXUnit::WaitForReceive(100);
+  const auto start = std::chrono::steady_clock::now();
+  D2XXUnit::WaitForReceive(60000);  // a moment's sleep, not the bound
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 }  // namespace

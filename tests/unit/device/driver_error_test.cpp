@@ -49,6 +49,7 @@ struct FailureCase {
   FT_STATUS status;
   std::function<void()> operation;
   const char* text;
+  const char* line = nullptr;  // on standard error; nullptr: the text
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -69,7 +70,7 @@ TEST_P(OperationFailureTest, ShowsOneBoxWritesItToStandardErrorAndEndsWithExitCo
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, c.text);
   EXPECT_TRUE(boxes[0].onMainThread);
-  EXPECT_EQ(stderrText, std::string(c.text) + "\n");
+  EXPECT_EQ(stderrText, std::string(c.line != nullptr ? c.line : c.text) + "\n");
   EXPECT_EQ(app.ExitCode(), 1);
 }
 
@@ -82,8 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OpenOtherDescription", DriverFunction::OpenEx, 3,
                     [] { D2XXUnit::OpenDevice("Something else"); },
                     "ZYM --> USB Kabel nicht angeschlossen - Device Not Opened..."},
+        // A status without a text: an empty box, but a line that names the call.
         FailureCase{"BaudRate", DriverFunction::SetBaudRate, 7, [] { D2XXUnit::ApplyBaudRate(); },
-                    ""},
+                    "", "FT_SetBaudRate: status 7"},
+        FailureCase{"OpenUnknownStatus", DriverFunction::OpenEx, 18,
+                    [] { D2XXUnit::OpenDevice("ZYM / USB"); }, "", "FT_OpenEx: status 18"},
+        FailureCase{"PurgeUnknownStatus", DriverFunction::Purge, 0xFFFFFFFF,
+                    [] { D2XXUnit::PurgeReceive(); }, "", "FT_Purge: status 4294967295"},
         FailureCase{"DataCharacteristics", DriverFunction::SetDataCharacteristics, 5,
                     [] { D2XXUnit::ApplyDataCharacteristics(); },
                     "FT_SetDataCharacteristics - Insufficient Resources..."},
@@ -110,6 +116,16 @@ TEST_F(DeviceTest, StandardErrorLineCarriesTheDriversDetailAndTheBoxDoesNot) {
             "(no tty with the product string ZYM / USB)\n");
   EXPECT_EQ(app.ErrorBoxes().at(0).text,
             "ZYM --> USB Kabel nicht angeschlossen - Device Not Found....");
+}
+
+TEST_F(DeviceTest, UnknownStatusKeepsTheDriversDetailOnItsLine) {
+  driver.SetLastFailureDetail("setting the baud rate on /dev/ttyUSB0: Invalid argument");
+  driver.FailCall(DriverFunction::SetBaudRate, 1, platform::FT_INVALID_BAUD_RATE);
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(D2XXUnit::ApplyBaudRate(), ProcessEnded);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "FT_SetBaudRate: status 7 (setting the baud rate on /dev/ttyUSB0: Invalid argument)\n");
+  EXPECT_EQ(app.ErrorBoxes().at(0).text, "");
 }
 
 TEST_F(DeviceTest, ADriverWithoutDetailLeavesTheLineAsTheBox) {

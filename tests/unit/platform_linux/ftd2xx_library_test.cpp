@@ -2,8 +2,17 @@
 #include "platform/linux/driver/ftd2xx_library.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "test_support.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -24,7 +33,10 @@ TEST_F(Ftd2xxLibraryTest, UsesTheLibrarysOwnCalls) {
   EXPECT_EQ(reinterpret_cast<void*>(functions.FT_Read), dlsym(library, "FT_Read"));
   ASSERT_NE(functions.WaitForReceive, nullptr);
   functions.WaitForReceive(nullptr, 0);
-  functions.WaitForReceive(nullptr, 1000);  // a short sleep, not the whole bound
+  // No handle to arm the event for: a short sleep, not the whole bound.
+  const auto start = std::chrono::steady_clock::now();
+  functions.WaitForReceive(nullptr, 60000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   FT_HANDLE handle = nullptr;
   EXPECT_EQ(functions.FT_OpenEx(const_cast<char*>("ZYM / USB"), FT_OPEN_BY_DESCRIPTION, &handle),
             FT_OK);
@@ -39,7 +51,7 @@ TEST_F(Ftd2xxLibraryTest, EnvironmentNamesTheLibrary) {
 TEST_F(Ftd2xxLibraryTest, MissingCallIsNamed) {
   const LibraryLoad load = LoadFtd2xxLibrary(&functions, ZYM_INCOMPLETE_LIBRARY);
   EXPECT_EQ(load.result, LibraryLoad::Broken);
-  EXPECT_NE(load.error.find("lacks the function FT_Read"), std::string::npos) << load.error;
+  EXPECT_NE(load.error.find(": Funktion FT_Read nicht gefunden"), std::string::npos) << load.error;
   EXPECT_NE(load.error.find(ZYM_INCOMPLETE_LIBRARY), std::string::npos) << load.error;
   EXPECT_EQ(functions.FT_OpenEx, nullptr);  // nothing half-installed
 }
@@ -56,6 +68,51 @@ TEST_F(Ftd2xxLibraryTest, WithoutFtdisLibraryNothingIsLoaded) {
   const LibraryLoad load = LoadFtd2xxLibrary(&functions);
   EXPECT_EQ(load.result, installed != nullptr ? LibraryLoad::Loaded : LibraryLoad::Absent);
   EXPECT_EQ(load.error, "");
+}
+
+// The reader's wait on the library: on its event where it has
+// FT_SetEventNotification, else a short sleep. Either way the wait ends once
+// bytes are there, long before its bound.
+TEST_F(Ftd2xxLibraryTest, WaitEndsWhenBytesArriveWithTheEventAndWithout) {
+  struct Case {
+    const char* library;
+    bool event;
+  } cases[] = {{ZYM_STANDIN_LIBRARY, true}, {ZYM_NO_EVENT_LIBRARY, false}};
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const std::string fifo = dir.Path() + "/line";
+    const std::string log = dir.Path() + "/calls.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int line = open(fifo.c_str(), O_RDWR);  // a writer there at once
+    ASSERT_GE(line, 0);
+    setenv("ZYM_STANDIN_INPUT", fifo.c_str(), 1);
+    setenv("ZYM_STANDIN_LOG", log.c_str(), 1);
+
+    const LibraryLoad load = LoadFtd2xxLibrary(&functions, c.library);
+    ASSERT_EQ(load.result, LibraryLoad::Loaded) << load.error;
+    FT_HANDLE handle = nullptr;
+    ASSERT_EQ(functions.FT_OpenEx(const_cast<char*>("ZYM / USB"), FT_OPEN_BY_DESCRIPTION, &handle),
+              FT_OK);
+    DWORD queued = 99;
+    ASSERT_EQ(functions.FT_GetQueueStatus(handle, &queued), FT_OK);
+    ASSERT_EQ(queued, 0u);
+    functions.WaitForReceive(handle, 50);  // arms the event; nothing has come
+    ASSERT_EQ(write(line, "1,23\r", 5), 5);
+    const auto start = std::chrono::steady_clock::now();
+    functions.WaitForReceive(handle, 30000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.library;
+    ASSERT_EQ(functions.FT_GetQueueStatus(handle, &queued), FT_OK);
+    EXPECT_EQ(queued, 5u) << c.library;
+
+    std::stringstream calls;
+    calls << std::ifstream(log).rdbuf();
+    EXPECT_EQ(calls.str().find("FT_SetEventNotification 1\n") != std::string::npos, c.event)
+        << c.library << ":\n"
+        << calls.str();
+    close(line);
+    unsetenv("ZYM_STANDIN_INPUT");
+    unsetenv("ZYM_STANDIN_LOG");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -39,8 +40,20 @@ class Sim {
       _exit(127);
     }
     close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
+    // The first line, or a failure that says what did not come.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    pollfd p{out[0], POLLIN, 0};
+    char c = 0;
+    while (c != '\n') {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+        ADD_FAILURE() << "zym-sim printed no terminal path within 20 s";
+        break;
+      }
+      if (read(out[0], &c, 1) != 1) break;  // it ended: a refused command line
+      if (c != '\n') path_ += c;
+    }
     close(out[0]);
   }
   ~Sim() {
@@ -84,20 +97,27 @@ class SimTest : public ::testing::Test {
     SetTtyDevicePath(path.c_str());
     const FT_STATUS status =
         ft.FT_OpenEx(const_cast<char*>("ZYM / USB"), FT_OPEN_BY_DESCRIPTION, &handle);
+    // No start-up purge as the program's: it would race the sim's settle time
+    // and drop readings that these tests count.
     if (status == FT_OK) {
       EXPECT_EQ(ft.FT_SetBaudRate(handle, 4800), FT_OK);
-      EXPECT_EQ(ft.FT_Purge(handle, FT_PURGE_RX), FT_OK);
     }
     return status;
   }
 
-  // Everything received until the line fails (the sim closed it) or the time is up.
-  std::string ReceiveUntilHangup(FT_STATUS* end,
-                                 std::chrono::seconds limit = std::chrono::seconds(20)) {
+  // Everything received until the line fails (the sim closed it) or, with
+  // `readings`, until that many readings have come. The deadline is only there
+  // so that a fault ends in a message, not in the test's time-out.
+  std::string ReceiveUntilHangup(FT_STATUS* end, size_t readings = SIZE_MAX) {
     std::string received;
-    const auto deadline = Clock::now() + limit;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
     *end = FT_OK;
-    while (Clock::now() < deadline) {
+    while (Readings(received).size() < readings) {
+      if (Clock::now() > deadline) {
+        ADD_FAILURE() << "no hang-up and only " << Readings(received).size()
+                      << " readings after 30 s";
+        break;
+      }
       ft.WaitForReceive(handle, 50);
       DWORD queued = 0;
       if ((*end = ft.FT_GetQueueStatus(handle, &queued)) != FT_OK) break;
@@ -142,7 +162,7 @@ TEST_F(SimTest, PlaysPlausibleReadingsToTheProgramThatOpensTheLine) {
   const std::string bytes = ReceiveUntilHangup(&end);
   EXPECT_EQ(end, FT_IO_ERROR);  // the sim closes the line when done: the cable pulled
   const std::vector<std::string> readings = Readings(bytes);
-  ASSERT_EQ(readings.size(), 20u);  // none lost to the purge or the hang-up
+  ASSERT_EQ(readings.size(), 20u);  // none lost to the hang-up
   std::string expected;
   for (const std::string& r : readings) {
     EXPECT_TRUE(std::regex_match(r, std::regex("[0-9],[0-9][0-9]"))) << r;
@@ -206,7 +226,7 @@ TEST_F(SimTest, HoldsTheLineUntilTheReaderCloses) {
   Sim sim({"--count", "2", "--rate", "0", "--wait-open", "--settle-ms", "50", "--hold"});
   ASSERT_EQ(Open(sim.Path()), FT_OK);
   FT_STATUS end;
-  EXPECT_EQ(Readings(ReceiveUntilHangup(&end, std::chrono::seconds(2))).size(), 2u);
+  EXPECT_EQ(Readings(ReceiveUntilHangup(&end, 2)).size(), 2u);
   EXPECT_EQ(end, FT_OK);  // still open after the last reading
   EXPECT_EQ(sim.Wait(std::chrono::milliseconds(100)), -1);
   CloseTty(handle);
@@ -218,7 +238,7 @@ TEST_F(SimTest, EndsWhenTheReaderClosesTheLine) {
   Sim sim({"--rate", "50"});  // endless
   ASSERT_EQ(Open(sim.Path()), FT_OK);
   FT_STATUS end;
-  ReceiveUntilHangup(&end, std::chrono::seconds(1));
+  EXPECT_EQ(Readings(ReceiveUntilHangup(&end, 3)).size(), 3u);
   CloseTty(handle);
   handle = nullptr;
   EXPECT_EQ(sim.Wait(std::chrono::seconds(5)), 0);

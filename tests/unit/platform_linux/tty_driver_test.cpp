@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "test_support.h"
 
@@ -172,22 +173,32 @@ std::string InChild(Body body) {
   return text;
 }
 
-TEST_F(TtyDriverTest, PortHeldByAnotherProgramNamesIt) {
+TEST_F(TtyDriverTest, PortHeldByAnotherProgramIsWaitedForAndRefusedOnlyIfItStays) {
   // A program that simply has the port open and would take its share of
-  // every reading, or another zym-usb (locked and exclusive). In this order: a
+  // every reading; one that lets go after a second, as ModemManager does after
+  // its probe; another zym-usb (locked and exclusive). In this order: a
   // pseudo-terminal stays exclusive after its holder has gone.
-  for (const bool plainOpen : {true, false}) {
+  struct Case {
+    bool plainOpen;
+    bool letsGo;
+  } cases[] = {{true, false}, {true, true}, {false, false}};
+  for (const Case& c : cases) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t holder = fork();
     if (holder == 0) {
       const bool held =
-          plainOpen ? open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY) >= 0 : Open() == FT_OK;
+          c.plainOpen ? open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY) >= 0 : Open() == FT_OK;
       const char ok = held ? 'y' : 'n';
       if (write(ready[1], &ok, 1) < 0) _exit(2);
+      if (c.letsGo) {
+        sleep(1);
+        _exit(0);
+      }
       pause();
       _exit(0);
     }
+    close(ready[1]);  // a holder that dies unready ends the read
     char ok = 0;
     const bool held = read(ready[0], &ok, 1) == 1 && ok == 'y';
     const FT_STATUS status = held ? Open() : FT_OK;
@@ -195,10 +206,18 @@ TEST_F(TtyDriverTest, PortHeldByAnotherProgramNamesIt) {
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     close(ready[0]);
-    close(ready[1]);
-    ASSERT_TRUE(held) << plainOpen << " " << detail;
-    EXPECT_EQ(status, FT_DEVICE_NOT_OPENED) << plainOpen;
-    EXPECT_EQ(handle, nullptr);
+    const std::string name = std::string(c.plainOpen ? "plain open" : "zym-usb") +
+                             (c.letsGo ? " letting go" : " staying");
+    ASSERT_TRUE(held) << name << ": " << detail;
+    if (c.letsGo) {
+      EXPECT_EQ(status, FT_OK) << name << ": " << detail;
+      EXPECT_NE(handle, nullptr) << name;
+      CloseTty(handle);
+      handle = nullptr;
+      continue;
+    }
+    EXPECT_EQ(status, FT_DEVICE_NOT_OPENED) << name;
+    EXPECT_EQ(handle, nullptr) << name;
     EXPECT_NE(detail.find("in use by another program ("), std::string::npos) << detail;
     EXPECT_NE(detail.find("pid " + std::to_string(holder)), std::string::npos) << detail;
   }
@@ -216,6 +235,7 @@ TEST_F(TtyDriverTest, PermissionDeniedTellsHowToGetAccess) {
   EXPECT_EQ(result.substr(0, 2), "3 ") << result;
   EXPECT_NE(result.find("permission denied on " + sysfs.DevRoot() + "/ttyUSB1"), std::string::npos)
       << result;
+  EXPECT_NE(result.find("udev rules"), std::string::npos) << result;
   EXPECT_NE(result.find("sudo usermod -aG "), std::string::npos) << result;
   EXPECT_NE(result.find("log in again"), std::string::npos) << result;
 }
@@ -339,6 +359,32 @@ TEST_F(TtyDriverTest, PulledCableIsAnIoErrorFromQueryReadAndWait) {
   EXPECT_EQ(ft.FT_SetBaudRate(handle, 4800), FT_IO_ERROR);
 }
 
+TEST_F(TtyDriverTest, OtherEndGoingAwayDuringTheWaitEndsInThePulledCable) {
+  ASSERT_EQ(Open(), FT_OK);
+  // The reader's loop: query, and wait while the queue is empty. A hang-up
+  // must end it with the cable's error, not wake it at once for ever.
+  FT_STATUS end = FT_OK;
+  int rounds = 0;
+  std::string detail;  // kept per thread: the reader's own
+  std::thread reader([&] {
+    for (; rounds < 100; ++rounds) {
+      DWORD queued = 0;
+      if ((end = ft.FT_GetQueueStatus(handle, &queued)) != FT_OK) {
+        detail = Detail();
+        return;
+      }
+      if (queued == 0) ft.WaitForReceive(handle, rounds == 0 ? 30000 : 100);
+    }
+  });
+  // Most often the reader is in its first wait by now; the outcome is the same if not.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  pty.Hangup();
+  reader.join();
+  EXPECT_EQ(end, FT_IO_ERROR) << "after " << rounds << " rounds the reader still waited";
+  EXPECT_LE(rounds, 2);
+  EXPECT_NE(detail.find("unplugged"), std::string::npos) << detail;
+}
+
 TEST_F(TtyDriverTest, InvalidHandles) {
   ASSERT_EQ(Open(), FT_OK);
   int notAHandle = 0;
@@ -347,7 +393,9 @@ TEST_F(TtyDriverTest, InvalidHandles) {
   handle = nullptr;
   for (FT_HANDLE h : {FT_HANDLE{nullptr}, FT_HANDLE{&notAHandle}, closed}) {
     test::ExpectEveryCallRefuses(ft, h);
-    ft.WaitForReceive(h, 20000);  // returns at once
+    const auto start = Clock::now();
+    ft.WaitForReceive(h, 60000);  // nothing to wait on: back at once, not after the bound
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30)) << h;
   }
 }
 

@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Builds the Debian package of a build tree with CPack and checks it: its
+control data, the files it installs, the maintainer script, and the udev rules
+and modules-load.d entry it carries, read by a checker of udev's rule syntax
+(Debian 12's udevadm has no verifier), and asks apt whether it would install
+it (a simulation: nothing is installed). Also installs the build tree with
+`cmake --install` into a scratch root and checks that the same files land there.
+
+    check_package.py BUILD_DIR
+    check_package.py --self-test      the rule checker on rules it must refuse
+"""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# udev(7): the keys that only match, the keys that are only assigned, and the
+# keys that do either. A match key with an assignment operator (or the other
+# way round) is refused by udev with a log line and the rule does nothing.
+MATCH_ONLY = {"ACTION", "DEVPATH", "KERNEL", "KERNELS", "SUBSYSTEM", "SUBSYSTEMS",
+              "DRIVER", "DRIVERS", "ATTRS", "TAGS", "TEST", "PROGRAM", "RESULT", "CONST"}
+ASSIGN_ONLY = {"OWNER", "GROUP", "MODE", "SECLABEL", "RUN", "LABEL", "GOTO", "IMPORT",
+               "OPTIONS", "WAIT_FOR"}
+EITHER = {"NAME", "SYMLINK", "ENV", "TAG", "ATTR", "SYSCTL"}
+WITH_ATTRIBUTE = {"ATTR", "ATTRS", "ENV", "TEST", "IMPORT", "RUN", "SECLABEL", "SYSCTL", "CONST"}
+MATCH_OPS = {"==", "!="}
+ASSIGN_OPS = {"=", "+=", "-=", ":="}
+
+PAIR = re.compile(r'\s*([A-Z_]+)(?:\{([^}]*)\})?\s*(==|!=|\+=|-=|:=|=)\s*"((?:[^"\\]|\\.)*)"\s*')
+
+
+def parse_rules(text):
+    """The rules as lists of (key, attribute, operator, value); raises ValueError
+    naming the line of the first fault."""
+    rules = []
+    lines = text.replace("\\\n", " ").split("\n")
+    for number, line in enumerate(lines, 1):
+        stripped = line.strip()
+        if not stripped or stripped.startswith("#"):
+            continue
+        pairs = []
+        position = 0
+        while True:
+            m = PAIR.match(stripped, position)
+            if not m:
+                raise ValueError("line %d: cannot read %r" % (number, stripped[position:]))
+            key, attribute, op, value = m.groups()
+            if key not in MATCH_ONLY | ASSIGN_ONLY | EITHER:
+                raise ValueError("line %d: unknown key %s" % (number, key))
+            if (attribute is not None) != (key in WITH_ATTRIBUTE) and key not in {"IMPORT", "RUN"}:
+                raise ValueError("line %d: %s %s an {attribute}" %
+                                 (number, key, "takes no" if attribute is not None else "needs"))
+            if key in MATCH_ONLY and op not in MATCH_OPS:
+                raise ValueError("line %d: %s only matches (==, !=), not %s" % (number, key, op))
+            if key in ASSIGN_ONLY and op not in ASSIGN_OPS:
+                raise ValueError("line %d: %s is only assigned, not matched with %s" %
+                                 (number, key, op))
+            pairs.append((key, attribute, op, value))
+            position = m.end()
+            if position == len(stripped):
+                break
+            if stripped[position] != ",":
+                raise ValueError("line %d: a comma must part %r" % (number, stripped[position:]))
+            position += 1
+        rules.append(pairs)
+    return rules
+
+
+def has_rule(rules, *wanted):
+    return any(all(w in rule for w in wanted) for rule in rules)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def run(*args, **kw):
+    result = subprocess.run(args, capture_output=True, text=True, **kw)
+    if result.returncode != 0:
+        raise Failure("%s failed (%d):\n%s%s" % (" ".join(args), result.returncode,
+                                                 result.stdout, result.stderr))
+    return result.stdout
+
+
+def check_rules(rules_text, modules_text):
+    rules = parse_rules(rules_text)
+    check(has_rule(rules, ("SUBSYSTEM", None, "==", "tty"),
+                   ("ATTRS", "product", "==", "ZYM / USB"), ("TAG", None, "+=", "uaccess"),
+                   ("ENV", "ID_MM_DEVICE_IGNORE", "=", "1")),
+          "no rule gives the cable's tty to the seat's user and keeps ModemManager away")
+    check(has_rule(rules, ("KERNEL", None, "==", "uinput"), ("TAG", None, "+=", "uaccess"),
+                   ("OPTIONS", None, "+=", "static_node=uinput")),
+          "no rule gives /dev/uinput to the seat's user with its static node")
+    modules = [line.strip() for line in modules_text.splitlines()
+               if line.strip() and not line.lstrip().startswith(("#", ";"))]
+    check(modules == ["uinput"], "modules-load.d entry loads %r, not uinput" % modules)
+
+
+RULES = "usr/lib/udev/rules.d/70-zym-usb.rules"
+MODULES = "usr/lib/modules-load.d/zym-usb.conf"
+INSTALLED = ["usr/bin/zym-usb", "usr/share/applications/zym-usb.desktop",
+             "usr/share/icons/hicolor/16x16/apps/zym-usb.png", RULES, MODULES]
+
+
+def check_package(build_dir, work):
+    cmake = shutil.which("cmake")
+    cpack = os.path.join(os.path.dirname(cmake), "cpack")
+    run(cpack, "-G", "DEB", "--config", os.path.join(build_dir, "CPackConfig.cmake"),
+        "-B", work)
+    debs = glob.glob(os.path.join(work, "zym-usb_*.deb"))
+    check(len(debs) == 1, "cpack made %r, not one zym-usb_*.deb" % debs)
+    deb = debs[0]
+    version = re.search(r"project\(zym-usb VERSION ([0-9.]+)",
+                        open(os.path.join(os.path.dirname(__file__), "..", "..",
+                                          "CMakeLists.txt")).read()).group(1)
+    check(os.path.basename(deb).startswith("zym-usb_%s_" % version), deb)
+
+    info = run("dpkg-deb", "-I", deb)
+    fields = dict(re.findall(r"^ ([A-Za-z-]+): (.*)$", info, re.M))
+    check(fields.get("Package") == "zym-usb", "Package: %r" % fields.get("Package"))
+    check(fields.get("Version") == version, "Version: %r" % fields.get("Version"))
+    depends = fields.get("Depends", "")
+    for library in ("libqt6widgets6", "libx11-6", "libxtst6", "libc6", "qt6-qpa-plugins"):
+        check(re.search(r"\b%s\b" % library, depends), "Depends lacks %s: %r" % (library, depends))
+    check(re.search(r"^\s+\d+ bytes,\s+\d+ lines\s+\*\s+postinst", info, re.M),
+          "no executable postinst in:\n" + info)
+
+    contents = run("dpkg-deb", "-c", deb)
+    paths = {line.split()[-1].lstrip("./") for line in contents.splitlines()}
+    for path in INSTALLED:
+        check(path in paths, "the package lacks /%s:\n%s" % (path, contents))
+    check("usr/bin/zym-usb" in paths and not any(p.startswith("usr/local") for p in paths),
+          "files outside /usr")
+
+    # What `apt install ./zym-usb_*.deb` would do, without doing it.
+    plan = run("apt-get", "-s", "install", os.path.abspath(deb))
+    check(re.search(r"^Inst zym-usb ", plan, re.M), "apt would not install it:\n" + plan)
+
+    root = os.path.join(work, "deb-root")
+    run("dpkg-deb", "-x", deb, root)
+    check_rules(open(os.path.join(root, RULES)).read(), open(os.path.join(root, MODULES)).read())
+    postinst = os.path.join(work, "control")
+    run("dpkg-deb", "-e", deb, postinst)
+    run("sh", "-n", os.path.join(postinst, "postinst"))
+
+    # cmake --install with the default prefix puts the same files under /usr/local.
+    staged = os.path.join(work, "install-root")
+    run(cmake, "--install", build_dir, "--prefix", "/usr/local", env=dict(os.environ,
+                                                                            DESTDIR=staged))
+    for path in INSTALLED:
+        local = os.path.join(staged, path.replace("usr/", "usr/local/", 1))
+        check(os.path.isfile(local), "cmake --install did not put %s in place" % local)
+
+
+BAD_RULES = [
+    ('ATTRS{product}="ZYM / USB", TAG+="uaccess"', "only matches"),
+    ('SUBSYSTEM=="tty" TAG+="uaccess"', "comma"),
+    ('SUBSYSTEM=="tty", OPTIONS=="static_node=uinput"', "only assigned"),
+    ('SUBSYSTEM=="tty", ATTRS=="x"', "needs an {attribute}"),
+    ('SUBSYSTEMS=="usb", TAGG+="uaccess"', "unknown key"),
+    ('KERNEL=="uinput", TAG+=uaccess', "cannot read"),
+]
+
+
+def self_test():
+    for text, reason in BAD_RULES:
+        try:
+            parse_rules(text)
+        except ValueError as error:
+            check(reason in str(error), "%r refused for another reason: %s" % (text, error))
+            continue
+        raise Failure("the checker took %r" % text)
+    good = ('SUBSYSTEM=="tty", ATTRS{product}=="ZYM / USB", \\\n  TAG+="uaccess", '
+            'ENV{ID_MM_DEVICE_IGNORE}="1"\n')
+    check(len(parse_rules(good)) == 1, "a continued line is one rule")
+    try:
+        check_rules(good.replace('"1"', '"0"'), "uinput\n")
+    except Failure:
+        pass
+    else:
+        raise Failure("check_rules took a rule that lets ModemManager probe the cable")
+
+
+def main():
+    try:
+        if sys.argv[1:] == ["--self-test"]:
+            self_test()
+        elif len(sys.argv) == 2:
+            with tempfile.TemporaryDirectory(prefix="zym-package-") as work:
+                check_package(os.path.abspath(sys.argv[1]), work)
+        else:
+            print(__doc__)
+            return 2
+    except (Failure, ValueError) as error:
+        print("check_package: FAILED: %s" % error)
+        return 1
+    print("check_package: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
