@@ -6,14 +6,12 @@
 
 #include "app/zym_usb.h"
 #include "keys/literal_keys.h"
-#include "keys/send_keys.h"
 
 namespace ZYM_USB {
 namespace {
 constexpr std::size_t ValueLength = 4;
 
-// Control characters would press Control combinations, and a NUL would cut
-// the key string: such a value is line noise, not a reading.
+// A value with a control character is line noise, not a reading.
 bool HoldsControlCharacter(std::string_view value) {
   for (char c : value) {
     const auto code = static_cast<unsigned char>(c);
@@ -32,10 +30,10 @@ void TUSBThread::HandleLine() {
 
   Form1->Panel1.SetCaption((value + " m/s").c_str());
   platform::App().SetTitle((" " + value + " m/s").c_str());
-  // The bytes come from outside: the value is typed as it stands, and the
-  // "~" after it is the only Enter.
-  const std::string keys = SendKey32::LiteralKeys(value) + "~";
-  SendKey32::SendKeys(keys.c_str(), true);
+  // The bytes come from outside: the value is typed as it stands, never read
+  // as key-string syntax, and nothing in it can open a box that would stop
+  // the reader until somebody clicks.
+  SendKey32::TypeLiteral(value, true);
 }
 
 }  // namespace ZYM_USB

@@ -6,8 +6,10 @@
 // from the line rules alone: lines end at a carriage return, line feeds are
 // dropped, a line keeps its first 128 characters; a reading has a comma as its
 // second character, its value is its first four characters, and a value with
-// a control character is no reading. Cable bytes never press Control or Alt
-// and never type a key that is no character.
+// a control character is no reading; every byte with a character in
+// Windows-1252 arrives as that character, the five without one are left out.
+// Cable bytes never open a box, never press Control or Alt and never type a
+// key that is no character.
 //
 // One reader thread serves every input: it is started once, and between two
 // inputs, while it waits idle, what it and the fakes carry over is reset (the
@@ -32,6 +34,7 @@
 
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
+#include "platform/fake/ansi_text.h"
 #include "platform/fake/fake_application.h"
 #include "platform/fake/recording_keyboard.h"
 #include "platform/fake/scripted_driver.h"
@@ -45,12 +48,15 @@ constexpr std::size_t LineCapacity = 128;
 struct Expected {
   std::string typed;  // as RecordingKeyboard::TypedText shows it
   int enters = 0;
-  int invalidKeyBoxes = 0;  // bytes above 127: no key types them
   std::string lastValue;
 };
 
 bool IsControlCharacter(unsigned char c) {
   return c < 32 || c == 127;
+}
+
+bool HasNoCharacter(unsigned char c) {
+  return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
 }
 
 void AcceptLine(const std::string& line, Expected& expected) {
@@ -60,11 +66,7 @@ void AcceptLine(const std::string& line, Expected& expected) {
     if (IsControlCharacter(c)) return;
   }
   for (unsigned char c : value) {
-    if (c < 128) {
-      expected.typed += static_cast<char>(c);
-    } else {
-      ++expected.invalidKeyBoxes;
-    }
+    if (!HasNoCharacter(c)) expected.typed += platform::fake::Utf8FromAnsi(std::string(1, c));
   }
   expected.typed += '\n';
   ++expected.enters;
@@ -212,11 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (enters != expected.enters) Fail("wrong number of Enters", typed, expected.typed);
   if (!h.keyboard.KeysHeldDown().empty()) Fail("a key is left down", typed, expected.typed);
-  const int boxes = static_cast<int>(h.keyboard.Boxes().size());
-  if (boxes != expected.invalidKeyBoxes) {
-    Fail("wrong number of key boxes", std::to_string(boxes),
-         std::to_string(expected.invalidKeyBoxes));
-  }
+  if (!h.keyboard.Boxes().empty()) Fail("a box was shown", h.keyboard.Boxes()[0].text, "");
   const std::string caption = h.app.Form1().Panel1().Caption();
   const std::string wantedCaption =
       expected.enters > 0 ? expected.lastValue + " m/s" : std::string("USB o.k.");

@@ -38,6 +38,23 @@ void ToggleNumLock() {
   keyboard.SetKeyboardState(table);
 }
 
+// Takes and dispatches the keyboard messages queued for this thread now.
+void PumpKeyboardMessages(KeyboardApi& keyboard) {
+  MSG message;
+  while (keyboard.PeekMessageA(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) != 0) {
+    keyboard.TranslateMessage(&message);
+    keyboard.DispatchMessageA(&message);
+  }
+}
+
+INPUT UnicodeRecord(char16_t unit, DWORD flags) {
+  INPUT input;
+  input.type = INPUT_KEYBOARD;
+  input.ki.wScan = unit;
+  input.ki.dwFlags = KEYEVENTF_UNICODE | flags;
+  return input;
+}
+
 }  // namespace
 
 void ShowKeyError(const char* text) {
@@ -49,12 +66,7 @@ void ShowKeyError(const char* text) {
 void SendKeyEvent(BYTE vk, BYTE scan, DWORD flags, bool wait) {
   KeyboardApi& keyboard = Keyboard();
   keyboard.keybd_event(vk, scan, flags, 0);
-  if (!wait) return;
-  MSG message;
-  while (keyboard.PeekMessageA(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) != 0) {
-    keyboard.TranslateMessage(&message);
-    keyboard.DispatchMessageA(&message);
-  }
+  if (wait) PumpKeyboardMessages(keyboard);
 }
 
 void PressKey(BYTE vk, WORD count, bool release, bool wait) {
@@ -88,6 +100,17 @@ void PressKeyScan(WORD keyScan, WORD count, bool release, bool wait) {
   if (shift) ReleaseKey(VK_SHIFT, wait);
   if (control) ReleaseKey(VK_CONTROL, wait);
   if (alt) ReleaseKey(VK_MENU, wait);
+}
+
+bool SendUnicodeKey(char16_t unit, bool wait) {
+  KeyboardApi& keyboard = Keyboard();
+  INPUT records[2] = {UnicodeRecord(unit, 0), UnicodeRecord(unit, KEYEVENTF_KEYUP)};
+  const UINT taken = keyboard.SendInput(2, records, sizeof(INPUT));
+  if (taken == 0) return false;
+  // A key-down taken without its key-up would leave the key down.
+  if (taken == 1) keyboard.SendInput(1, &records[1], sizeof(INPUT));
+  if (wait) PumpKeyboardMessages(keyboard);
+  return true;
 }
 
 }  // namespace SendKey32

@@ -53,4 +53,10 @@ void ReleaseKey(BYTE vk, bool wait);
 // the order Shift, Control, Alt.
 void PressKeyScan(WORD keyScan, WORD count, bool release, bool wait);
 
+// Types one UTF-16 unit through the platform's Unicode character input
+// (SendInput with KEYEVENTF_UNICODE, a key-down record and its key-up record),
+// whatever keys the layout has; with wait set, then pumps as SendKeyEvent
+// does. False when the platform took neither record: nothing was typed.
+bool SendUnicodeKey(char16_t unit, bool wait);
+
 }  // namespace SendKey32

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/fake/ansi_text.h"
+#include "platform/fake/de_layout.h"
 #include "platform/fake/us_layout.h"
 #include "platform/keyboard_constants.h"
 
@@ -53,6 +55,8 @@ const char* NameOf(KeyboardFunction function) {
       return "TranslateMessage";
     case KeyboardFunction::DispatchMessageA:
       return "DispatchMessageA";
+    case KeyboardFunction::SendInput:
+      return "SendInput";
     case KeyboardFunction::MessageBoxA:
       return "MessageBoxA";
   }
@@ -69,12 +73,39 @@ bool IsAlt(BYTE vk) {
   return vk == VK_MENU || vk == 0xA4 || vk == 0xA5;
 }
 
-// What MapVirtualKeyA gives with a US layout: only the virtual-key to
-// scan-code mapping is known.
-UINT UsScanCode(UINT uCode, UINT uMapType) {
-  return uMapType == MAPVK_VK_TO_VSC && uCode < 256
-             ? us_layout::ScanCodeOf(static_cast<BYTE>(uCode))
-             : 0;
+constexpr BYTE VK_PACKET = 0xE7;  // what Unicode input records arrive as
+
+// What MapVirtualKeyA gives: the virtual-key to scan-code and to character
+// mappings are known.
+UINT MapVirtualKeyOf(Layout layout, UINT uCode, UINT uMapType) {
+  if (uCode >= 256) return 0;
+  const auto vk = static_cast<BYTE>(uCode);
+  if (uMapType == MAPVK_VK_TO_VSC) {
+    return layout == Layout::de ? de_layout::ScanCodeOf(vk) : us_layout::ScanCodeOf(vk);
+  }
+  if (uMapType == MAPVK_VK_TO_CHAR) {
+    return layout == Layout::de ? de_layout::CharacterCodeOf(vk) : us_layout::CharacterCodeOf(vk);
+  }
+  return 0;
+}
+
+SHORT KeyScanOf(Layout layout, char ch) {
+  return layout == Layout::de ? de_layout::KeyScanOf(ch) : us_layout::KeyScanOf(ch);
+}
+
+char CharacterOf(Layout layout, BYTE vk, bool shift, bool altGr) {
+  if (layout == Layout::de) return de_layout::CharacterOf(vk, shift, altGr);
+  return altGr ? '\0' : us_layout::CharacterOf(vk, shift);
+}
+
+std::string InputText(const KEYBDINPUT& input) {
+  if ((input.dwFlags & KEYEVENTF_UNICODE) != 0) {
+    char unit[8];
+    std::snprintf(unit, sizeof unit, "U+%04X", static_cast<unsigned>(input.wScan));
+    return std::string(unit) + ((input.dwFlags & KEYEVENTF_KEYUP) != 0 ? " up" : " down");
+  }
+  return "(" + Hex(input.wVk, 2) + ", " + Hex(input.wScan, 2) + ", " +
+         std::to_string(input.dwFlags) + ")";
 }
 
 KeyboardCall Call(KeyboardFunction function, std::vector<std::uint64_t> args = {},
@@ -125,6 +156,13 @@ std::string KeyboardCall::Text() const {
     case KeyboardFunction::MessageBoxA:
       return out + std::to_string(args[0]) + ", " + Quoted(boxText) + ", " + Quoted(boxCaption) +
              ", " + std::to_string(args[1]) + ")";
+    case KeyboardFunction::SendInput: {
+      out += std::to_string(args[0]) + ", [";
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + InputText(inputs[i]);
+      }
+      return out + "], " + std::to_string(args[1]) + ") -> " + std::to_string(result);
+    }
   }
   return out + ")";
 }
@@ -144,15 +182,15 @@ void RecordingKeyboard::keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_P
 }
 
 UINT RecordingKeyboard::MapVirtualKeyA(UINT uCode, UINT uMapType) {
-  const UINT scan = UsScanCode(uCode, uMapType);
   std::lock_guard lock(mutex_);
-  Record(Call(KeyboardFunction::MapVirtualKeyA, {uCode, uMapType}, scan));
-  return scan;
+  const UINT mapped = MapVirtualKeyOf(layout_, uCode, uMapType);
+  Record(Call(KeyboardFunction::MapVirtualKeyA, {uCode, uMapType}, mapped));
+  return mapped;
 }
 
 SHORT RecordingKeyboard::VkKeyScanA(char ch) {
-  const SHORT keyScan = us_layout::KeyScanOf(ch);
   std::lock_guard lock(mutex_);
+  const SHORT keyScan = KeyScanOf(layout_, ch);
   Record(Call(KeyboardFunction::VkKeyScanA, {static_cast<unsigned char>(ch)}, keyScan));
   return keyScan;
 }
@@ -229,6 +267,27 @@ LRESULT RecordingKeyboard::DispatchMessageA(const MSG* lpMsg) {
   return 0;
 }
 
+UINT RecordingKeyboard::SendInput(UINT cInputs, INPUT* pInputs, int cbSize) {
+  std::lock_guard lock(mutex_);
+  KeyboardCall call = Call(KeyboardFunction::SendInput,
+                           {cInputs, static_cast<std::uint64_t>(static_cast<unsigned>(cbSize))});
+  for (UINT i = 0; i < cInputs; ++i) call.inputs.push_back(pInputs[i].ki);
+  call.result = failSendInput_ ? 0 : cInputs;
+  const auto taken = static_cast<UINT>(call.result);
+  Record(std::move(call));
+  return taken;
+}
+
+void RecordingKeyboard::SetLayout(Layout layout) {
+  std::lock_guard lock(mutex_);
+  layout_ = layout;
+}
+
+Layout RecordingKeyboard::CurrentLayout() const {
+  std::lock_guard lock(mutex_);
+  return layout_;
+}
+
 int RecordingKeyboard::MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption,
                                    UINT uType) {
   ShownBox box{hWnd, lpText != nullptr ? lpText : "", lpCaption != nullptr ? lpCaption : "", uType};
@@ -292,11 +351,23 @@ int RecordingKeyboard::CountOf(KeyboardFunction function) const {
 }
 
 std::string RecordingKeyboard::TypedText() const {
+  const Layout layout = CurrentLayout();
   std::string typed;
   bool shift = false;
   bool control = false;
   bool alt = false;
-  for (const KeyEvent& e : Events()) {
+  for (const KeyboardCall& call : Calls()) {
+    if (call.function == KeyboardFunction::SendInput && call.result != 0) {
+      for (const KEYBDINPUT& input : call.inputs) {
+        const bool unicodeDown =
+            (input.dwFlags & KEYEVENTF_UNICODE) != 0 && (input.dwFlags & KEYEVENTF_KEYUP) == 0;
+        if (unicodeDown) typed += Utf8FromUnit(input.wScan);
+      }
+      continue;
+    }
+    if (call.function != KeyboardFunction::keybd_event) continue;
+    const KeyEvent e{static_cast<BYTE>(call.args[0]), static_cast<BYTE>(call.args[1]),
+                     static_cast<DWORD>(call.args[2])};
     const bool down = (e.flags & KEYEVENTF_KEYUP) == 0;
     if (IsShift(e.vk)) {
       shift = down;
@@ -304,8 +375,16 @@ std::string RecordingKeyboard::TypedText() const {
       control = down;
     } else if (IsAlt(e.vk)) {
       alt = down;
+    } else if (down && layout == Layout::de && de_layout::IsDeadKey(e.vk) && !control && !alt) {
+      typed +=
+          "<dead " +
+          Utf8FromAnsi(std::string(1, static_cast<char>(de_layout::CharacterCodeOf(e.vk) & 0xFF))) +
+          ">";
+    } else if (const char altGr = CharacterOf(layout, e.vk, shift, true);
+               down && control && alt && altGr != '\0') {
+      typed += Utf8FromAnsi(std::string(1, altGr));
     } else if (down) {
-      const char plain = us_layout::CharacterOf(e.vk, false);
+      const char plain = CharacterOf(layout, e.vk, false, false);
       const std::string key = plain > ' ' && plain < 0x7F ? std::string(1, plain)
                               : plain == ' '              ? "space"
                                                           : "vk " + Hex(e.vk, 2);
@@ -315,8 +394,8 @@ std::string RecordingKeyboard::TypedText() const {
         if (alt) typed += "A-";
         if (shift) typed += "S-";
         typed += key + '>';
-      } else if (const char c = us_layout::CharacterOf(e.vk, shift); c != '\0') {
-        typed += c;
+      } else if (const char c = CharacterOf(layout, e.vk, shift, false); c != '\0') {
+        typed += Utf8FromAnsi(std::string(1, c));
       } else {
         typed += "<vk " + Hex(e.vk, 2) + ">";
       }
@@ -327,7 +406,18 @@ std::string RecordingKeyboard::TypedText() const {
 
 std::vector<BYTE> RecordingKeyboard::KeysHeldDown() const {
   std::array<bool, 256> down{};
-  for (const KeyEvent& e : Events()) down[e.vk] = (e.flags & KEYEVENTF_KEYUP) == 0;
+  int unicodeDown = 0;  // records down without their key-up
+  for (const KeyboardCall& call : Calls()) {
+    if (call.function == KeyboardFunction::keybd_event) {
+      down[call.args[0] & 0xFF] = (call.args[2] & KEYEVENTF_KEYUP) == 0;
+    } else if (call.function == KeyboardFunction::SendInput && call.result != 0) {
+      for (const KEYBDINPUT& input : call.inputs) {
+        if ((input.dwFlags & KEYEVENTF_UNICODE) == 0) continue;
+        unicodeDown += (input.dwFlags & KEYEVENTF_KEYUP) == 0 ? 1 : -1;
+      }
+    }
+  }
+  if (unicodeDown > 0) down[VK_PACKET] = true;
   std::vector<BYTE> held;
   for (int vk = 0; vk < 256; ++vk) {
     if (down[static_cast<std::size_t>(vk)]) held.push_back(static_cast<BYTE>(vk));
@@ -384,6 +474,11 @@ void RecordingKeyboard::FailGetKeyboardState(bool fail) {
   failGetKeyboardState_ = fail;
 }
 
+void RecordingKeyboard::FailSendInput(bool fail) {
+  std::lock_guard lock(mutex_);
+  failSendInput_ = fail;
+}
+
 void RecordingKeyboard::OnMessageBox(std::function<void(const ShownBox&)> action) {
   std::lock_guard lock(mutex_);
   onMessageBox_ = std::move(action);
@@ -397,11 +492,12 @@ void RecordingKeyboard::Reset() {
   keyStates_.clear();
   keyStateOverrides_.clear();
   failGetKeyboardState_ = false;
+  failSendInput_ = false;
   onMessageBox_ = nullptr;
 }
 
 UINT NullKeyboard::MapVirtualKeyA(UINT uCode, UINT uMapType) {
-  return UsScanCode(uCode, uMapType);
+  return MapVirtualKeyOf(Layout::us, uCode, uMapType);
 }
 
 SHORT NullKeyboard::VkKeyScanA(char ch) {

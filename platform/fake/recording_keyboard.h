@@ -1,12 +1,14 @@
 // Keyboards for tests and benchmarks.
 //
 // RecordingKeyboard records every call of the keyboard seam with its
-// arguments, in order, and answers as a US layout would: VkKeyScanA and
-// MapVirtualKeyA from platform/fake/us_layout.h, a 256-byte key-state table
+// arguments, in order, and answers as a US layout (the default) or a German
+// one would: VkKeyScanA and MapVirtualKeyA from platform/fake/us_layout.h or
+// de_layout.h, SendInput taking every record, a 256-byte key-state table
 // per thread (all zero until a test sets it), a message queue that the pump
 // takes from, and message boxes that record what they show and return at
-// once. From the recorded key events it tells what a focused window would
-// have received (TypedText) and which keys are still down (KeysHeldDown).
+// once. From the recorded key events and Unicode input it tells what a
+// focused window would have received (TypedText) and which keys are still
+// down (KeysHeldDown).
 // Install it with platform::SetKeyboard(&keyboard). All members may be called
 // from any thread.
 //
@@ -58,8 +60,11 @@ enum class KeyboardFunction {
   PeekMessageA,
   TranslateMessage,
   DispatchMessageA,
+  SendInput,
   MessageBoxA,
 };
+
+enum class Layout { us, de };
 
 struct KeyboardCall {
   KeyboardFunction function = KeyboardFunction::keybd_event;
@@ -70,9 +75,11 @@ struct KeyboardCall {
   std::thread::id thread;
   // E.g. "keybd_event(0x0D, 0x1C, 2, 0)", "MapVirtualKeyA(0x0D, 0) -> 0x1C",
   // "VkKeyScanA(0x41) -> 0x0141", "PeekMessageA(0, 0x100, 0x108, 1) -> 0x0102",
-  // "PeekMessageA(0, 0x100, 0x108, 1) -> 0", "MessageBoxA(0, \"No Close\", \"SendKeys\", 0)".
+  // "PeekMessageA(0, 0x100, 0x108, 1) -> 0", "MessageBoxA(0, \"No Close\", \"SendKeys\", 0)",
+  // "SendInput(2, [U+00E4 down, U+00E4 up], 40) -> 2".
   std::string boxText;  // MessageBoxA
   std::string boxCaption;
+  std::vector<KEYBDINPUT> inputs;  // SendInput: the keyboard member of each record
 
   std::string Text() const;
 };
@@ -81,7 +88,7 @@ class RecordingKeyboard : public KeyboardApi {
  public:
   using KeyStateTable = std::array<BYTE, 256>;
 
-  RecordingKeyboard() = default;
+  explicit RecordingKeyboard(Layout layout = Layout::us) : layout_(layout) {}
   RecordingKeyboard(const RecordingKeyboard&) = delete;
   RecordingKeyboard& operator=(const RecordingKeyboard&) = delete;
 
@@ -96,8 +103,12 @@ class RecordingKeyboard : public KeyboardApi {
                     UINT wRemoveMsg) override;
   BOOL TranslateMessage(const MSG* lpMsg) override;
   LRESULT DispatchMessageA(const MSG* lpMsg) override;
-  UINT SendInput(UINT, INPUT*, int) override { return 0; }
+  UINT SendInput(UINT cInputs, INPUT* pInputs, int cbSize) override;
   int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType) override;
+
+  // The layout VkKeyScanA, MapVirtualKeyA and TypedText answer from.
+  void SetLayout(Layout layout);
+  Layout CurrentLayout() const;
 
   // --- what was recorded
   std::vector<KeyboardCall> Calls() const;
@@ -110,14 +121,18 @@ class RecordingKeyboard : public KeyboardApi {
   // How often a function was called.
   int CountOf(KeyboardFunction function) const;
 
-  // What a focused window with a US layout would have received from the
-  // events: characters from key-downs with Shift applied, Enter as '\n', a
-  // key pressed while Control or Alt is down as "<C-s>", "<A-f>", "<C-A-S-x>"
-  // (its unshifted character, or "vk 0x..", after the modifiers held), and
-  // any other key that types no character as "<vk 0x2E>". Modifiers type
-  // nothing; Caps Lock and Num Lock are not applied.
+  // What a focused window with the layout would have received from the
+  // events, in UTF-8: characters from key-downs with Shift applied, Enter as
+  // '\n', the character of each Unicode key-down record, a key pressed while
+  // Control or Alt is down as "<C-s>", "<A-f>", "<C-A-S-x>" (its unshifted
+  // character, or "vk 0x..", after the modifiers held) unless the German
+  // layout has an AltGr character on it for Control+Alt, a dead key as
+  // "<dead ^>" (it would change the next character), and any other key that
+  // types no character as "<vk 0x2E>". Modifiers type nothing; Caps Lock and
+  // Num Lock are not applied.
   std::string TypedText() const;
-  // The keys whose last event was a key-down, in ascending order.
+  // The keys whose last event was a key-down, in ascending order; VK_PACKET
+  // (0xE7) while a Unicode key-down record waits for its key-up.
   std::vector<BYTE> KeysHeldDown() const;
 
   // --- the message queue (one, shared by all threads)
@@ -136,12 +151,15 @@ class RecordingKeyboard : public KeyboardApi {
   void OverrideGetKeyState(int vk, SHORT value);
   // While set, GetKeyboardState returns 0 and leaves the table it is given untouched.
   void FailGetKeyboardState(bool fail);
+  // While set, SendInput takes no record and returns 0 (recorded all the same).
+  void FailSendInput(bool fail);
 
   // Runs inside every MessageBoxA, as a user who looks at the box before
   // closing it (the box is already recorded).
   void OnMessageBox(std::function<void(const ShownBox&)> action);
 
-  // Forgets every call, event, box, message and key state, and every switch.
+  // Forgets every call, event, box, message and key state, and every switch
+  // but the layout.
   void Reset();
 
  private:
@@ -155,6 +173,8 @@ class RecordingKeyboard : public KeyboardApi {
   std::map<std::thread::id, KeyStateTable> keyStates_;
   std::map<int, SHORT> keyStateOverrides_;
   bool failGetKeyboardState_ = false;
+  bool failSendInput_ = false;
+  Layout layout_;
   std::function<void(const ShownBox&)> onMessageBox_;
 };
 

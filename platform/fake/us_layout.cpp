@@ -90,6 +90,11 @@ BYTE ScanCodeOf(BYTE vk) {
   return scanCodes[vk];
 }
 
+UINT CharacterCodeOf(BYTE vk) {
+  const auto plain = static_cast<unsigned char>(tables.plain[vk]);
+  return plain >= 'a' && plain <= 'z' ? plain - 'a' + 'A' : plain;
+}
+
 char CharacterOf(BYTE vk, bool shift) {
   if (vk == 0x0D) return '\n';
   if (vk == 0x09) return '\t';

@@ -15,6 +15,10 @@ SHORT KeyScanOf(char ch);
 // MapVirtualKeyA(vk, MAPVK_VK_TO_VSC): the set-1 scan code, 0 when the key has none.
 BYTE ScanCodeOf(BYTE vk);
 
+// MapVirtualKeyA(vk, MAPVK_VK_TO_CHAR): the key's unshifted character (letters
+// in capitals); 0 when it types none. The layout has no dead keys.
+UINT CharacterCodeOf(BYTE vk);
+
 // The character a key types with or without Shift; '\0' when it types none.
 // Enter types '\n' and Tab '\t', as an edit field receives them.
 char CharacterOf(BYTE vk, bool shift);

@@ -108,6 +108,26 @@ End PlayBuiltIn(Player& player, const sim::Options& options) {
   return options.count == options.pullAfter ? End::Pulled : End::Done;
 }
 
+// With --rate, the file's lines (each up to its carriage return) are played
+// one to a slot, as the built-in readings are.
+End PlayFileLines(Player& player, const sim::Options& options, std::FILE* file) {
+  std::string bytes;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    bytes.append(buffer, n);
+  const std::int64_t start = NowNs();
+  long i = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++i) {
+    const std::size_t cr = bytes.find('\r', at);
+    const std::size_t end = cr == std::string::npos ? bytes.size() : cr + 1;
+    player.NotBefore(start + static_cast<std::int64_t>(i * 1e9 / options.rate));
+    if (player.Send(bytes.substr(at, end - at), options.pullAfter, true) < 0) return End::Stopped;
+    if (player.CarriageReturns() == options.pullAfter) return End::Pulled;
+    at = end;
+  }
+  return End::Done;
+}
+
 End PlayFile(Player& player, const sim::Options& options) {
   std::FILE* file = options.file == "-" ? stdin : std::fopen(options.file.c_str(), "rb");
   if (file == nullptr) {
@@ -115,6 +135,7 @@ End PlayFile(Player& player, const sim::Options& options) {
     return End::Stopped;
   }
   if (options.pullAfter == 0) return End::Pulled;
+  if (options.fileRate && options.rate > 0) return PlayFileLines(player, options, file);
   char buffer[4096];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {

@@ -26,7 +26,8 @@ const char* UsageText() {
          "output is the terminal's path, to be opened like the cable's serial port\n"
          "(zym-usb --device PATH). Readings such as 2,47 end in CR LF.\n"
          "\n"
-         "  --rate R        readings per second (default 5; 0: back to back)\n"
+         "  --rate R        readings per second (default 5; 0: back to back); with\n"
+         "                  --file given, the lines of the file per second\n"
          "  --count N       readings to play (default 0: endless)\n"
          "  --seed S        seed of the built-in sequence and the noise (default 1)\n"
          "  --file PATH     play the raw bytes of PATH instead ('-': standard input)\n"
@@ -70,6 +71,7 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
       bool ok = true;
       if (arg == "--rate") {
         ok = ToDouble(value, &options->rate);
+        options->fileRate = true;
       } else if (arg == "--noise") {
         ok = ToDouble(value, &options->noise) && options->noise <= 1;
       } else if (arg == "--file") {

@@ -8,6 +8,7 @@ namespace sim {
 
 struct Options {
   double rate = 5;         // readings per second; 0: back to back
+  bool fileRate = false;   // --rate given: a --file is played line by line at that rate
   long count = 0;          // readings to play; 0: endless
   std::uint64_t seed = 1;  // for the built-in sequence and the noise
   std::string file;        // raw bytes to play instead; "-" for standard input

@@ -153,25 +153,62 @@ def case_syntax(bins):
 
 
 def case_untypeable(bins):
-    """A character no key of the layout types: the box "SendKeys" shows
-    "Invalid KeyName", and after OK the rest of the reading is typed."""
+    """A character that the layout has no key for opens no box: it is typed
+    through the Unicode input or, where the output cannot produce it, named on
+    standard error; the rest of the reading and the next one arrive."""
     s = start_typing(bins, "untypeable")
     try:
         s.feed_sim(b"1,\xe92\r\n3,45\r\n")  # e-acute: not on a US keyboard
-        box = s.window("SendKeys")
-        check(s.zym.stderr().splitlines()[-1] == "SendKeys: Invalid KeyName",
-              "stderr: " + s.zym.stderr())
-        check(s.typed() == "1,", "typed before the box: %r" % s.typed())
-        # The rest is typed as soon as the box is closed: with the pointer on
-        # the target, the focus goes back there when the box goes.
-        s.x("xdotool", "mousemove", "200", "60")
-        s.x(bins.target, "--focus", str(box))
-        s.x("xdotool", "key", "Return")
-        # The Enter that closed the box is still down when the reading's own
-        # Enter follows; that one must arrive too.
-        expect_lines(wait_lines(s, 2, timeout=10), ["1,2", "3,45"])
+        lines = wait_lines(s, 2, timeout=10)
+        check(lines[1] == "3,45", "the next reading: %r" % lines)
+        check(lines[0] == "1,\u00e92" or
+              (lines[0] == "1,2" and "0xE9" in s.zym.stderr()),
+              "typed %r, stderr %r" % (lines[0], s.zym.stderr()))
+        check(not s.windows("SendKeys"), "a SendKeys box is shown")
+        no_keys_held(s)
     finally:
         s.close()
+
+
+NO_CHARACTER = (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+
+
+def every_character_readings():
+    """Readings that hold every printable ASCII character and every character
+    of Windows-1252 above them, three to a reading, as bytes and as text."""
+    chars = [chr(c) for c in range(0x20, 0x7F)]
+    chars += [bytes([b]).decode("cp1252") for b in range(0x80, 0x100) if b not in NO_CHARACTER]
+    while len(chars) % 3:
+        chars.append("0")
+    return [chars[i] + "," + chars[i + 1] + chars[i + 2] for i in range(0, len(chars), 3)]
+
+
+def every_character_case(bins, layout):
+    values = every_character_readings() + ["1,23"]
+    s = start_typing(bins, "every-character-" + layout, layout=layout)
+    try:
+        s.feed_sim(b"".join(v.encode("cp1252") + b"\r\n" for v in values))
+        lines = wait_lines(s, len(values), timeout=10)
+        check(not s.windows("SendKeys"), "a SendKeys box is shown")
+        wrong = sorted({c for got, want in zip(lines, values) if got != want
+                        for c in want if c not in got})
+        check(not wrong, "characters that did not arrive on %s: %s" % (layout, "".join(wrong)))
+        expect_lines(lines, values)
+        no_keys_held(s)
+    finally:
+        s.close()
+
+
+def case_every_character_us(bins):
+    every_character_case(bins, "us")
+
+
+def case_every_character_de(bins):
+    every_character_case(bins, "de")
+
+
+def case_every_character_fr(bins):
+    every_character_case(bins, "fr")
 
 
 def layout_case(bins, layout, values, locks, locked):
@@ -364,6 +401,7 @@ def case_close_while_typing(bins):
         # of them), with room for a machine busy with other builds.
         check(elapsed < CLOSE_BOUND_S, "took %.2f s to end" % elapsed)
         no_keys_held(s)
+        s.sync_target()
         check(s.typed().endswith("\n"), "a reading was cut short: %r" % s.typed()[-20:])
         for line in s.typed_lines():
             check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)

@@ -211,6 +211,23 @@ class Session:
         wait_for("the target window to take the focus", lambda: os.path.exists(ready))
         return self.target
 
+    def sync_target(self):
+        """Returns once the target has read every key event the X server had
+        for it so far: a program that has ended has nothing more on its way."""
+        self.sync_token = getattr(self, "sync_token", 0) + 1
+        token = str(self.sync_token)
+        window = self.window("zym-e2e-target")
+        self.x(self.bins.target, "--sync", str(window), token)
+        path = self.typed_path + ".sync"
+
+        def synced():
+            try:
+                with open(path) as f:
+                    return f.read().strip() == token
+            except FileNotFoundError:
+                return False
+        wait_for("the target to read the key events sent before", synced)
+
     def typed(self):
         with open(self.typed_path, "rb") as f:
             return f.read().decode("utf-8", "replace")

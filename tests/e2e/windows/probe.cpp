@@ -11,6 +11,8 @@
 //   zym-probe version EXE            the version resource
 //   zym-probe icon EXE               the icon resource
 //   zym-probe boxes CASES            runs each case until its error box, see RunBoxes
+//   zym-probe titled TITLE           how many top-level windows have that caption
+//   zym-probe keyscan CHARACTER      VkKeyScanA of the character, in hex: the layout in use
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // windows.h first: these build on it.
@@ -215,6 +217,22 @@ int Close() {
   HWND form = FindTopLevel(kFormClass, 0);
   if (form == nullptr) return 1;
   PostMessageA(form, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+int Titled(const char* title) {
+  struct Count {
+    const char* title;
+    int n;
+  } count{title, 0};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* c = reinterpret_cast<Count*>(param);
+        if (Text(window) == c->title) ++c->n;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
+  std::printf("titled=%d\n", count.n);
   return 0;
 }
 
@@ -473,8 +491,13 @@ int main(int argc, char** argv) {
   if (command == "version" && argc == 3) return Version(argv[2]);
   if (command == "icon" && argc == 3) return IconOf(argv[2]);
   if (command == "boxes" && argc == 3) return RunBoxes(argv[2]);
+  if (command == "titled" && argc == 3) return Titled(argv[2]);
+  if (command == "keyscan" && argc == 3) {
+    std::printf("keyscan=%04X\n", static_cast<unsigned>(VkKeyScanA(argv[2][0]) & 0xFFFF));
+    return 0;
+  }
   std::fprintf(stderr,
                "usage: zym-probe wait-form S | windows | maximize | close | "
-               "version EXE | icon EXE | boxes CASES\n");
+               "version EXE | icon EXE | boxes CASES | titled TITLE\n");
   return 2;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app_fixture.h"
+#include "platform/keyboard_constants.h"
 
 namespace {
 
@@ -83,21 +84,29 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ControlCharacterAfterTheValue", "1,23\x01", "1,23", "1,23\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The fixed key of the "}}" form gives another character on layouts other than
-// US; a bare "}" is typed wherever the layout puts it.
-TEST_F(AppTest, AClosingBraceInAReadingIsTypedWhereTheLayoutPutsIt) {
+// On the German layout a brace needs AltGr and the backtick is a dead key; a
+// byte without a character is left out. None of them opens a box, and the
+// reading after them arrives as well.
+TEST_F(AppTest, ReadingsArriveExactlyOnTheGermanLayoutAndNeverOpenABox) {
   CreateWindowOnly();
-  ZYM_USB::LineBuffer.Clear();
-  ZYM_USB::LineBuffer.Append("},1");
-  ZYM_USB::TUSBThread::HandleLine();
-  EXPECT_EQ(keyboard.TypedText(), "},1\n");
-  int braceLookups = 0;
-  for (const auto& call : keyboard.Calls()) {
-    if (call.function == platform::fake::KeyboardFunction::VkKeyScanA && call.args[0] == '}') {
-      ++braceLookups;
-    }
+  keyboard.SetLayout(platform::fake::Layout::de);
+  testing::internal::CaptureStderr();
+  for (const char* line : {"{,}`", "@,\\|", "\xE4,\x81\xB5", "1,23"}) {
+    ZYM_USB::LineBuffer.Clear();
+    ZYM_USB::LineBuffer.Append(line);
+    ZYM_USB::TUSBThread::HandleLine();
   }
-  EXPECT_EQ(braceLookups, 1);
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(keyboard.TypedText(), "{,}`\n@,\\|\n\u00E4,\u00B5\n1,23\n");
+  EXPECT_EQ(app.Form1().Panel1().Caption(), "1,23 m/s");
+  EXPECT_NE(stderrText.find("0x81"), std::string::npos) << stderrText;
+  EXPECT_TRUE(keyboard.BoxTexts().empty());
+  EXPECT_TRUE(app.ErrorBoxes().empty());
+  EXPECT_TRUE(keyboard.KeysHeldDown().empty());
+  for (const auto& e : keyboard.Events()) {
+    EXPECT_NE(e.vk, platform::VK_CONTROL);
+    EXPECT_NE(e.vk, platform::VK_MENU);
+  }
 }
 
 TEST_F(AppTest, EachReadingReplacesTheLastAndIgnoredLinesChangeNothing) {

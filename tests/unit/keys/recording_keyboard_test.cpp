@@ -1,8 +1,10 @@
-// The recording keyboard's US layout and its reading of the events, which the
-// other tests rely on.
+// The recording keyboard's US and German layouts and its reading of the
+// events, which the other tests rely on.
 #include <string>
 
+#include "keys/key_events.h"
 #include "keys_fixture.h"
+#include "platform/fake/de_layout.h"
 
 namespace keys_test {
 namespace {
@@ -62,6 +64,42 @@ TEST_F(KeysTest, TypedTextAppliesShiftAndMarksShortCutsAndOtherKeys) {
   EXPECT_EQ(keyboard.TypedText(), "A!1\n<C-s><A-f><vk 0x2E>");
   // Enter, '1', 'S' and 'F' never went up.
   EXPECT_EQ(keyboard.KeysHeldDown(), (std::vector<BYTE>{VK_RETURN, '1', 'F', 'S'}));
+}
+
+// Every character the German layout has a key for is typed back by that key,
+// AltGr (Control+Alt) included; a dead key types nothing by itself.
+TEST(GermanLayout, EveryKeyTypesItsCharacterBackAndDeadKeysAreMarked) {
+  namespace de = platform::fake::de_layout;
+  int keys = 0;
+  for (int c = 0x20; c < 256; ++c) {
+    const SHORT keyScan = de::KeyScanOf(static_cast<char>(c));
+    if (keyScan == -1) continue;
+    ++keys;
+    const auto vk = static_cast<BYTE>(keyScan & 0xFF);
+    const int modifiers = (keyScan >> 8) & 0xFF;
+    ASSERT_TRUE(modifiers == 0 || modifiers == 1 || modifiers == 6) << c;
+    EXPECT_NE(de::ScanCodeOf(vk), 0) << c;
+    if (de::IsDeadKey(vk)) {
+      EXPECT_NE(de::CharacterCodeOf(vk) & 0x80000000u, 0u) << c;
+    } else {
+      EXPECT_EQ(de::CharacterOf(vk, modifiers == 1, modifiers == 6), static_cast<char>(c)) << c;
+    }
+  }
+  EXPECT_GT(keys, 95);  // all of printable ASCII, and the umlauts and signs
+  EXPECT_EQ(de::KeyScanOf('z'), 0x005A);
+  EXPECT_EQ(de::ScanCodeOf('Z'), 0x15);
+  EXPECT_EQ(de::KeyScanOf('@'), 0x0651);
+  EXPECT_EQ(de::KeyScanOf('`'), 0x01DD);
+  EXPECT_EQ(de::CharacterCodeOf(0xDC), 0x8000005Eu);
+}
+
+TEST_F(KeysTest, OnTheGermanLayoutAltGrTypesItsCharacterAndADeadKeyIsMarked) {
+  keyboard.SetLayout(platform::fake::Layout::de);
+  SendKey32::PressKeyScan(0x0651, 1, true, false);  // AltGr+Q
+  SendKey32::PressKeyScan(0x00DE, 1, true, false);  // the ä key
+  SendKey32::PressKeyScan(0x00DC, 1, true, false);  // dead ^
+  SendKey32::PressKeyScan(0x0159, 1, true, false);  // Shift+Y
+  EXPECT_EQ(keyboard.TypedText(), "@\u00E4<dead ^>Y");
 }
 
 TEST_F(KeysTest, ResetForgetsEverything) {

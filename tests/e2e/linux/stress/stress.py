@@ -28,36 +28,55 @@ LINE_CAPACITY = 128
 
 # -- what the program must make of a byte stream ------------------------------
 
-def expected_typing(stream, typable):
-    """The text the target must receive and the number of "Invalid KeyName"
-    boxes on the way, from the line rules: lines end at a carriage return,
-    line feeds are dropped, a line keeps its first 128 characters; a reading
-    has a comma as its second character, its value is its first four
-    characters, and a value with a control character is no reading. Of a
-    value, the bytes that the layout has a key for are typed (as their
-    Windows-1252 characters); each other byte is reported in a box instead."""
-    typed = []
-    boxes = 0
+NO_CHARACTER = (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+
+
+def expected_typing(stream):
+    """The values the target must receive, each followed by Enter, from the
+    line rules: lines end at a carriage return, line feeds are dropped, a line
+    keeps its first 128 characters; a reading has a comma as its second
+    character, its value is its first four characters, and a value with a
+    control character is no reading. A value's bytes are typed as their
+    Windows-1252 characters; the five bytes without one are left out."""
+    values = []
     line = bytearray()
     for byte in stream:
         if byte == 13:
             if len(line) >= 2 and line[1] == ord(","):
                 value = line[:4]
                 if all(32 <= c != 127 for c in value):
-                    typed.append("".join(bytes([c]).decode("cp1252") for c in value
-                                         if c in typable) + "\n")
-                    boxes += sum(1 for c in value if c not in typable)
+                    values.append("".join(bytes([c]).decode("cp1252") for c in value
+                                          if c not in NO_CHARACTER))
             line = bytearray()
         elif byte != 10 and len(line) < LINE_CAPACITY:
             line.append(byte)
-    return "".join(typed), boxes
+    return values
 
 
-def typable_bytes(s):
-    """The bytes 0x20 to 0xFF that the session's layout has a key for, as the
-    keyboard backend itself answers (VkKeyScanA other than 0xFFFF)."""
+def plain_key_characters(s):
+    """The characters of the bytes 0x20 to 0xFF that the session's layout
+    types by a key with at most Shift, as the keyboard backend itself answers
+    (VkKeyScanA): these must arrive. The others go through the output's
+    Unicode input, and where it cannot type one it is left out with a line on
+    standard error."""
     out = s.x(s.bins.typist, "--scan").split()
-    return {int(byte, 16) for byte, scan in zip(out[0::2], out[1::2]) if scan != "ffff"}
+    return {bytes([int(byte, 16)]).decode("cp1252") for byte, scan in zip(out[0::2], out[1::2])
+            if scan != "ffff" and int(scan, 16) >> 8 <= 1 and int(byte, 16) not in NO_CHARACTER}
+
+
+def left_out(got, wanted, plain):
+    """The characters of wanted missing from got, when got is wanted with only
+    characters outside plain left out; None when got is anything else."""
+    missing = []
+    i = 0
+    for c in wanted:
+        if i < len(got) and got[i] == c:
+            i += 1
+        elif c in plain:
+            return None
+        else:
+            missing.append(c)
+    return missing if i == len(got) else None
 
 
 def noisy_stream(rng, count):
@@ -79,25 +98,7 @@ def noisy_stream(rng, count):
     return bytes(out)
 
 
-def first_difference(got, wanted):
-    for i, (g, w) in enumerate(zip(got, wanted)):
-        if g != w:
-            return i
-    return min(len(got), len(wanted))
-
-
 # -- the cases ---------------------------------------------------------------
-
-def close_key_box(s):
-    """Closes a "SendKeys" box with Space on its button. Not with Return: the
-    program types the rest of the string as soon as the box is gone, and its
-    Enter would find the Return key still held by this press and be lost."""
-    box = s.window("SendKeys")
-    s.x("xdotool", "windowfocus", "--sync", str(box))
-    s.x("xdotool", "key", "space")
-    # The next box may follow at once (a value with two such bytes): wait for this one.
-    wait_for("the box to close", lambda: box not in s.windows("SendKeys"), 10)
-
 
 def case_noise(bins, count, seed):
     """count lines of noise and readings: the target receives exactly the
@@ -106,51 +107,44 @@ def case_noise(bins, count, seed):
     stream = noisy_stream(rng, count)
     s = Session(bins, "noise")
     try:
-        wanted, wanted_boxes = expected_typing(stream, typable_bytes(s))
-        print("noise: %d lines, %d bytes, %d readings to type, %d key boxes" %
-              (count, len(stream), wanted.count("\n"), wanted_boxes))
+        wanted = expected_typing(stream)
+        plain = plain_key_characters(s)
+        print("noise: %d lines, %d bytes, %d readings to type" %
+              (count, len(stream), len(wanted)))
         s.start_sim("--hold", "--no-pacing", feed=True)
         s.start_zym("--device", s.slave)
         s.window("ZYM")
         s.start_target()
-        target = s.window("zym-e2e-target")
-        # After a box is closed the focus falls back to the root window, and
-        # the keys go to the window under the pointer: the target.
-        x, y, w, h = s.geometry(target)
-        s.x("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
-        # The line takes the bytes only as fast as the program reads them, and
-        # the program waits while a box is open: feed from a thread of its own.
+        # The line takes the bytes only as fast as the program reads them.
         feeder = threading.Thread(target=s.feed_sim, args=(stream,), daemon=True)
         feeder.start()
 
-        boxes = 0
         last = [0, time.monotonic()]
 
         def done():
-            nonlocal boxes
             check(s.zym.running(), "zym-usb ended early:\n" + s.zym.stderr())
-            if s.windows("SendKeys"):
-                close_key_box(s)
-                boxes += 1
-            n = len(s.typed())
+            check(not s.windows("SendKeys"), "a SendKeys box is shown")
+            n = len(s.typed_lines())
             if n != last[0]:
                 last[:] = [n, time.monotonic()]
             elif time.monotonic() - last[1] > 20:
-                raise Failure("typing stalled after %d of %d characters" % (n, len(wanted)))
+                raise Failure("typing stalled after %d of %d readings" % (n, len(wanted)))
             return n >= len(wanted)
 
         wait_for("all readings typed", done, timeout=3600, interval=0.05)
         time.sleep(0.5)  # nothing more may come
-        got = s.typed()
-        if got != wanted:
-            i = first_difference(got, wanted)
-            raise Failure("typed text differs at character %d of %d (%d received):\n"
-                          "  got    %r\n  wanted %r" %
-                          (i, len(wanted), len(got), got[max(0, i - 40):i + 40],
-                           wanted[max(0, i - 40):i + 40]))
-        check(boxes == wanted_boxes, "%d key boxes, expected %d" % (boxes, wanted_boxes))
+        got = s.typed_lines()
+        check(len(got) == len(wanted), "typed %d readings, expected %d" % (len(got), len(wanted)))
+        missing = 0
+        for i, (g, w) in enumerate(zip(got, wanted)):
+            lost = left_out(g, w, plain)
+            check(lost is not None, "reading %d: typed %r, expected %r" % (i + 1, g, w))
+            missing += len(lost)
+        named = sum(1 for line in s.zym.stderr().splitlines()
+                    if "left out" in line and "no character" not in line)
+        check(named == missing, "%d characters left out, %d named on stderr" % (missing, named))
         no_keys_held(s)
-        print("noise: %d characters typed exactly" % len(got))
+        print("noise: %d readings typed, %d characters left out and named" % (len(got), missing))
     finally:
         s.close()
 
@@ -188,6 +182,7 @@ def play(s, data):
 
 
 def well_formed(s, since):
+    s.sync_target()
     text = s.typed()[since:]
     check(text == "" or text.endswith("\n"), "a reading was cut short: %r" % text[-20:])
     for line in text.split("\n")[:-1]:

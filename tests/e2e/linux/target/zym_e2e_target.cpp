@@ -12,6 +12,10 @@
 //   zym-e2e-target --close WINDOW
 //       asks the window to close as a window manager's close button does
 //       (WM_DELETE_WINDOW), then ends
+//   zym-e2e-target --sync WINDOW TOKEN
+//       asks the window to write TOKEN to FILE.sync (FILE of its --out) once
+//       it has handled every event the server had for it before this one:
+//       then the key events of a program that has ended have all been read
 //   zym-e2e-target --focus WINDOW
 //       gives the window the focus; when it goes away, the focus follows the
 //       pointer (RevertToPointerRoot) instead of falling to the root window
@@ -75,6 +79,20 @@ int PrintHeldKeys(Display* display) {
   return 0;
 }
 
+constexpr const char* kSyncAtom = "ZYM_E2E_SYNC";
+
+int SyncWindow(Display* display, Window window, long token) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, kSyncAtom, False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = token;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  return 0;
+}
+
 int CloseWindow(Display* display, Window window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -95,11 +113,16 @@ int main(int argc, char** argv) {
   int width = 400, height = 120, left = 0, top = 0;
   bool heldKeys = false;
   Window closeWindow = 0;
+  Window syncWindow = 0;
+  long syncToken = 0;
   Window focusWindow = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--held-keys") {
       heldKeys = true;
+    } else if (i + 2 < argc && arg == "--sync") {
+      syncWindow = static_cast<Window>(std::stoul(argv[++i], nullptr, 0));
+      syncToken = std::stol(argv[++i]);
     } else if (i + 1 < argc && arg == "--close") {
       closeWindow = static_cast<Window>(std::stoul(argv[++i], nullptr, 0));
     } else if (i + 1 < argc && arg == "--focus") {
@@ -132,6 +155,7 @@ int main(int argc, char** argv) {
   }
   if (heldKeys) return PrintHeldKeys(display);
   if (closeWindow != 0) return CloseWindow(display, closeWindow);
+  if (syncWindow != 0) return SyncWindow(display, syncWindow, syncToken);
   if (focusWindow != 0) {
     XSetInputFocus(display, focusWindow, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
@@ -167,6 +191,7 @@ int main(int argc, char** argv) {
   XSetForeground(display, gc, BlackPixel(display, screen));
   Transcript transcript;
   Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  const Atom syncAtom = XInternAtom(display, kSyncAtom, False);
   XSetWMProtocols(display, window, &deleteWindow, 1);
 
   XIM im = XOpenIM(display, nullptr, nullptr, nullptr);
@@ -225,7 +250,14 @@ int main(int argc, char** argv) {
         if (event.xexpose.count == 0) transcript.Draw(display, window, gc);
         break;
       case ClientMessage:
-        if (static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) return 0;
+        if (event.xclient.message_type == syncAtom) {
+          if (std::FILE* f = std::fopen((out + ".sync").c_str(), "w")) {
+            std::fprintf(f, "%ld\n", event.xclient.data.l[0]);
+            std::fclose(f);
+          }
+        } else if (static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
+          return 0;
+        }
         break;
       default:
         break;
