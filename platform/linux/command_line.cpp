@@ -98,8 +98,9 @@ const char* UsageText() {
          "  --help         show this text\n"
          "  --version      show the version\n"
          "\n"
-         "Reading the cable needs access to its device: add the user to the\n"
-         "group \"dialout\" (sudo usermod -aG dialout $USER) and log in again.\n";
+         "Reading the cable needs access to its device: the udev rules installed\n"
+         "with zym-usb give it to the user at the seat; without them, add the user\n"
+         "to the group \"dialout\" (sudo usermod -aG dialout $USER) and log in again.\n";
 }
 
 }  // namespace platform::linux_backend
