@@ -11,7 +11,8 @@ import subprocess
 import sys
 import time
 
-from harness import Binaries, Failure, Session, check, run_case, wait_for
+from harness import (Binaries, Failure, Session, check, expect_lines, run_case, wait_for,
+                     wait_lines)
 
 IO_ERROR = " - IO Fehler - USB-Kabel entfernt? -"
 NOT_FOUND = "ZYM --> USB Kabel nicht angeschlossen - Device Not Found...."
@@ -41,34 +42,9 @@ def start_typing(bins, name, layout="us", pacing=True, locks=()):
     return s
 
 
-def wait_lines(s, count, timeout):
-    """Waits until count lines have arrived, as long as they keep coming."""
-    last = [0, time.monotonic()]
-
-    def enough():
-        n = len(s.typed_lines())
-        if n != last[0]:
-            last[:] = [n, time.monotonic()]
-        elif time.monotonic() - last[1] > timeout:
-            raise Failure("typing stalled after %d of %d lines" % (n, count))
-        check(s.zym.running(), "zym-usb ended early:\n" + s.zym.stderr())
-        return n >= count
-
-    wait_for("%d typed lines" % count, enough, timeout=600)
-    return s.typed_lines()
-
-
 def wait_title(s, title, timeout=10):
     wait_for("the application title %r" % title,
              lambda: s.prop_text(s.zym_window, "WM_ICON_NAME") == title, timeout)
-
-
-def expect_lines(got, expected):
-    if got != expected:
-        for i, (g, e) in enumerate(zip(got, expected)):
-            if g != e:
-                raise Failure("line %d: typed %r, expected %r" % (i + 1, g, e))
-        raise Failure("typed %d lines, expected %d" % (len(got), len(expected)))
 
 
 def no_keys_held(s, locked=0):

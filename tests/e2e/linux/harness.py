@@ -274,6 +274,31 @@ class Session:
 
 
 
+def wait_lines(s, count, timeout=20):
+    """Waits until count lines have arrived, as long as they keep coming."""
+    last = [0, time.monotonic()]
+
+    def enough():
+        n = len(s.typed_lines())
+        if n != last[0]:
+            last[:] = [n, time.monotonic()]
+        elif time.monotonic() - last[1] > timeout:
+            raise Failure("typing stalled after %d of %d lines" % (n, count))
+        check(s.zym.running(), "zym-usb ended early:\n" + s.zym.stderr())
+        return n >= count
+
+    wait_for("%d typed lines" % count, enough, timeout=600)
+    return s.typed_lines()
+
+
+def expect_lines(got, expected):
+    if got != expected:
+        for i, (g, e) in enumerate(zip(got, expected)):
+            if g != e:
+                raise Failure("line %d: typed %r, expected %r" % (i + 1, g, e))
+        raise Failure("typed %d lines, expected %d" % (len(got), len(expected)))
+
+
 def run_case(run, keep=False):
     """Runs one case and ends every session it started. A failure prints the
     sessions' files and its cause and gives 1; a pass removes the files

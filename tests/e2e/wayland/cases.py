@@ -11,7 +11,8 @@ import random
 import sys
 import time
 
-from wayland_harness import Binaries, Failure, SwaySession, check, wait_for
+from wayland_harness import Binaries, SwaySession, check, wait_for
+from harness import expect_lines, wait_lines
 import harness
 
 
@@ -29,31 +30,6 @@ def start_typing(bins, name, layout, *sim_options):
     s.wait_window("ZYM")
     s.focus_target()
     return s
-
-
-def wait_lines(s, count, timeout=20):
-    """Waits until count lines have arrived, as long as they keep coming."""
-    last = [0, time.monotonic()]
-
-    def enough():
-        n = len(s.typed_lines())
-        if n != last[0]:
-            last[:] = [n, time.monotonic()]
-        elif time.monotonic() - last[1] > timeout:
-            raise Failure("typing stalled after %d of %d lines" % (n, count))
-        check(s.zym.running(), "zym-usb ended early:\n" + s.zym.stderr())
-        return n >= count
-
-    wait_for("%d typed lines" % count, enough, timeout=600)
-    return s.typed_lines()
-
-
-def expect_lines(got, expected):
-    if got != expected:
-        for i, (g, e) in enumerate(zip(got, expected)):
-            if g != e:
-                raise Failure("line %d: typed %r, expected %r" % (i + 1, g, e))
-        raise Failure("typed %d lines, expected %d" % (len(got), len(expected)))
 
 
 def no_keys_held(s):
