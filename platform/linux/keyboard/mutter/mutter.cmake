@@ -1,0 +1,4 @@
+# Mutter's remote-desktop output.
+add_library(zym_linux_mutter_keyboard STATIC keyboard/mutter/mutter_remote_desktop.cpp)
+target_link_libraries(zym_linux_mutter_keyboard PUBLIC zym_platform zym_linux_output_context)
+zym_warnings(zym_linux_mutter_keyboard)
