@@ -113,6 +113,11 @@ class VirtualKeyboard final : public KeyOutput {
     if (!press && !down_[keycode]) return;
     down_[keycode] = press;
     pace_.Wait();
+    // The compositor may have moved this keyboard to another layout (sway's
+    // xkb_switch_layout moves every keyboard of the seat): each press goes
+    // with the state the key was chosen by. The compositor passes the
+    // modifiers on only when they changed.
+    if (press) SendModifiers();
     zwp_virtual_keyboard_v1_key(
         keyboard_, MonotonicMilliseconds(), keycode - 8,
         press ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
