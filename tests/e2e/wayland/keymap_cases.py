@@ -1,29 +1,14 @@
-#!/usr/bin/env python3
 """End-to-end cases of the keymap zym-usb types by under a headless sway,
 started the way a user starts it (no --layout): a seat with no keyboard, a
 second start after the first zym-usb's virtual keyboard was the last one
-used, and a layout switched while it runs.
+used, and a layout switched while it runs."""
 
-    keymap_cases.py CASE --bin-dir DIR --sim ZYM_SIM    (keymap_cases.py --list)
-"""
-
-import argparse
-import importlib.util
 import os
-import sys
 
-import wayland_harness as w
-from wayland_harness import SwaySession, check
-from harness import expect_lines, wait_lines
-import harness
-
-# The Wayland cases' readings and checks (a module of the same name is on the
-# path for the X11 harness).
-_spec = importlib.util.spec_from_file_location(
-    "wayland_cases", os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases.py"))
-_cases = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(_cases)
-READINGS, crlf, no_keys_held = _cases.READINGS, _cases.crlf, _cases.no_keys_held
+from harness import Program, check, crlf, expect_lines, wait_for, wait_lines
+from cases import READINGS, no_keys_held
+import sway_session
+from sway_session import SwaySession
 
 
 def typing_session(bins, name, seat_layout, zym_env=None, sim_options=()):
@@ -45,8 +30,8 @@ def case_no_seat_keyboard(bins):
     # zym-usb's brings it. Its window's focus is sway's to say until then.
     s.typed_path = os.path.join(s.shared, "typed.txt")
     s.events_path = os.path.join(s.shared, "events.txt")
-    s.target = w.Program(s, "target", s.as_user([
-        bins.target, "--out", s.typed_path, "--events", s.events_path]))
+    s.target = Program(s, "target", s.as_user([
+        bins.wayland_target, "--out", s.typed_path, "--events", s.events_path]))
     s.wait_window("zym-wayland-target", focused=True)
     s.start_sim("--hold", feed=True)
     s.start_zym("--device", s.slave, env={"XKB_DEFAULT_LAYOUT": "de"})
@@ -89,47 +74,19 @@ def group(s):
 def case_layout_switched(bins):
     """Two layouts configured and the second switched to while zym-usb runs
     (as Super+Space would): the readings after the switch arrive exactly."""
-    saved = w.SWAY_CONFIG
-    w.SWAY_CONFIG = saved + 'input type:keyboard xkb_layout "us,de"\n'
+    saved = sway_session.SWAY_CONFIG
+    sway_session.SWAY_CONFIG = saved + 'input type:keyboard xkb_layout "us,de"\n'
     try:
         s = typing_session(bins, "layout-switched", "us,de", sim_options=("--rate", "2"))
     finally:
-        w.SWAY_CONFIG = saved
+        sway_session.SWAY_CONFIG = saved
     # Two readings a second: the switch comes while the line still plays.
     readings = READINGS * 2
     s.feed_sim(crlf(readings))
     wait_lines(s, 2)
     s.swaymsg("input", "type:keyboard", "xkb_switch_layout", "1")
-    w.wait_for("the target to be told the second layout", lambda: group(s) == 1)
+    wait_for("the target to be told the second layout", lambda: group(s) == 1)
     switched_at = len(s.typed_lines())
     check(switched_at < len(readings) - 4, "the switch came too late: %d" % switched_at)
     expect_lines(wait_lines(s, len(readings)), readings)
     no_keys_held(s)
-
-
-CASES = {
-    "no_seat_keyboard": case_no_seat_keyboard,
-    "second_start": case_second_start,
-    "layout_switched": case_layout_switched,
-}
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", nargs="?")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("--bin-dir")
-    parser.add_argument("--sim")
-    parser.add_argument("--keep", action="store_true", help="keep the files of a passed case")
-    args = parser.parse_args()
-    if args.list:
-        print("\n".join(CASES))
-        return 0
-    if args.case not in CASES:
-        parser.error("unknown case %r" % args.case)
-    bins = w.Binaries(args.bin_dir, sim=args.sim)
-    return harness.run_case(lambda: CASES[args.case](bins), keep=args.keep)
-
-
-if __name__ == "__main__":
-    sys.exit(main())
