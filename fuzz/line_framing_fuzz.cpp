@@ -55,10 +55,6 @@ bool IsControlCharacter(unsigned char c) {
   return c < 32 || c == 127;
 }
 
-bool HasNoCharacter(unsigned char c) {
-  return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
-}
-
 void AcceptLine(const std::string& line, Expected& expected) {
   if (line.size() < 2 || line[1] != ',') return;
   const std::string value = line.substr(0, 4);
@@ -66,7 +62,8 @@ void AcceptLine(const std::string& line, Expected& expected) {
     if (IsControlCharacter(c)) return;
   }
   for (unsigned char c : value) {
-    if (!HasNoCharacter(c)) expected.typed += platform::fake::Utf8FromAnsi(std::string(1, c));
+    if (platform::fake::HasCharacter(c))
+      expected.typed += platform::fake::Utf8FromAnsi(std::string(1, c));
   }
   expected.typed += '\n';
   ++expected.enters;
