@@ -1,5 +1,6 @@
 #include "platform/linux/command_line.h"
 
+#include <string>
 #include <string_view>
 
 namespace platform::linux_backend {
@@ -16,6 +17,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (arg == "--version") {
       result.action = CommandLine::Action::Version;
       return result;
+    }
+    switch (ZYMUSB::ParseProgramOption(argc, argv, &i, &result.options, &result.error)) {
+      case ZYMUSB::OptionParse::Taken:
+        continue;
+      case ZYMUSB::OptionParse::Error:
+        result.action = CommandLine::Action::Error;
+        return result;
+      case ZYMUSB::OptionParse::NotOurs:
+        break;
     }
     // --NAME VALUE or --NAME=VALUE, each at most once.
     std::string_view name = arg, value;
@@ -78,29 +88,35 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 }
 
 const char* UsageText() {
-  return "Usage: zym-usb [--device PATH] [--keyboard OUTPUT] [--layout LAYOUT[:VARIANT]]\n"
-         "Reads the readings of a ZYM instrument from its USB cable and types each\n"
-         "one, followed by Enter, into the application that has the keyboard focus.\n"
-         "\n"
-         "  --device PATH  read from this serial device (for example /dev/ttyUSB0)\n"
-         "                 instead of searching for the cable \"ZYM / USB\"\n"
-         "  --keyboard OUTPUT\n"
-         "                 type through this output instead of the one chosen at\n"
-         "                 start-up:\n"
-         "                   x11      XTest: X11 and XWayland windows (without Wayland)\n"
-         "                   uinput   a virtual keyboard of the kernel (/dev/uinput):\n"
-         "                            every window (on Wayland without the protocol)\n"
-         "                   wayland  the compositor's virtual keyboard protocol\n"
-         "                            (sway and other wlroots compositors)\n"
-         "  --layout LAYOUT[:VARIANT]\n"
-         "                 type by this keyboard layout (for example de or\n"
-         "                 de:nodeadkeys) instead of the desktop's\n"
-         "  --help         show this text\n"
-         "  --version      show the version\n"
-         "\n"
-         "Reading the cable needs access to its device: the udev rules installed\n"
-         "with zym-usb give it to the user at the seat; without them, add the user\n"
-         "to the group \"dialout\" (sudo usermod -aG dialout $USER) and log in again.\n";
+  static const std::string text =
+      std::string(
+          "Usage: zym-usb [--device PATH] [--keyboard OUTPUT] [--layout LAYOUT[:VARIANT]]\n"
+          "               [--before KEYS] [--after KEYS] [--decimal-point] [--log FILE]\n"
+          "               [--reconnect]\n"
+          "Reads the readings of a ZYM instrument from its USB cable and types each\n"
+          "one, followed by Enter, into the application that has the keyboard focus.\n"
+          "\n") +
+      ZYMUSB::OptionsUsageText() +
+      "  --device PATH  read from this serial device (for example /dev/ttyUSB0)\n"
+      "                 instead of searching for the cable \"ZYM / USB\"\n"
+      "  --keyboard OUTPUT\n"
+      "                 type through this output instead of the one chosen at\n"
+      "                 start-up:\n"
+      "                   x11      XTest: X11 and XWayland windows (without Wayland)\n"
+      "                   uinput   a virtual keyboard of the kernel (/dev/uinput):\n"
+      "                            every window (on Wayland without the protocol)\n"
+      "                   wayland  the compositor's virtual keyboard protocol\n"
+      "                            (sway and other wlroots compositors)\n"
+      "  --layout LAYOUT[:VARIANT]\n"
+      "                 type by this keyboard layout (for example de or\n"
+      "                 de:nodeadkeys) instead of the desktop's\n"
+      "  --help         show this text\n"
+      "  --version      show the version\n"
+      "\n"
+      "Reading the cable needs access to its device: the udev rules installed\n"
+      "with zym-usb give it to the user at the seat; without them, add the user\n"
+      "to the group \"dialout\" (sudo usermod -aG dialout $USER) and log in again.\n";
+  return text.c_str();
 }
 
 }  // namespace platform::linux_backend
