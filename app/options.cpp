@@ -8,17 +8,8 @@ namespace ZYMUSB {
 
 Options ProgramOptions;
 
-namespace {
-
-struct Seen {
-  bool before = false, after = false, decimalPoint = false, log = false, reconnect = false;
-};
-
-}  // namespace
-
 OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Options* options,
                                std::string* error) {
-  static Seen seen;  // an option may be given once; one command line per process
   const std::string_view arg = argv[*i];
   std::string_view name = arg;
   std::string_view value;
@@ -29,31 +20,31 @@ OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Option
     hasValue = true;
   }
 
-  bool* once = nullptr;
+  unsigned bit = 0;
   std::string* target = nullptr;
   if (name == "--before") {
-    once = &seen.before;
+    bit = 1;
     target = &options->before;
   } else if (name == "--after") {
-    once = &seen.after;
+    bit = 2;
     target = &options->after;
   } else if (name == "--log") {
-    once = &seen.log;
+    bit = 4;
     target = &options->logPath;
   } else if (name == "--decimal-point") {
-    once = &seen.decimalPoint;
+    bit = 8;
     options->decimalPoint = true;
   } else if (name == "--reconnect") {
-    once = &seen.reconnect;
+    bit = 16;
     options->reconnect = true;
   } else {
     return OptionParse::NotOurs;
   }
-  if (*once) {
+  if ((options->given & bit) != 0) {
     *error = std::string(name) + " given twice";
     return OptionParse::Error;
   }
-  *once = true;
+  options->given |= bit;
 
   if (target == nullptr) {
     if (hasValue) {

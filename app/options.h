@@ -14,6 +14,7 @@ struct Options {
   bool decimalPoint = false;  // the value's decimal comma is typed as a point
   std::string logPath;        // empty: no log
   bool reconnect = false;     // a missing or pulled cable is waited for
+  unsigned given = 0;         // the options named so far, each at most once
 };
 
 // Set before Main runs; only read afterwards.

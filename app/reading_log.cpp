@@ -68,6 +68,11 @@ void OpenReadingLog(const std::string& path) {
   logging = true;
 }
 
+void CloseReadingLog() {
+  logging = false;
+  logPath.clear();
+}
+
 void LogReading(std::string_view value) {
   if (!logging) return;
   platform::LogFile& log = *platform::Log();

@@ -16,6 +16,9 @@ std::string LogLine(const platform::LocalTime& time, std::string_view value);
 // the "Fehler" box naming it and why, and ends the process with exit code 1.
 void OpenReadingLog(const std::string& path);
 
+// No log from now on (a test's fresh start).
+void CloseReadingLog();
+
 // Appends the value's line, if there is a log. A write that fails is named in
 // one line on standard error; the reading still goes on to be typed.
 void LogReading(std::string_view value);
