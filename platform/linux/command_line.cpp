@@ -3,7 +3,38 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/keyboard/output_table.h"
+
 namespace platform::linux_backend {
+namespace {
+
+// "x11, uinput, wayland, ...": the names of the table of outputs.
+std::string OutputNames() {
+  std::string names;
+  for (const OutputEntry& entry : KeyboardOutputs())
+    names += std::string(names.empty() ? "" : ", ") + entry.name;
+  return names;
+}
+
+// Each output's help lines, the name before the first, the rest under it.
+std::string OutputHelp() {
+  std::string help;
+  for (const OutputEntry& entry : KeyboardOutputs()) {
+    std::string name = std::string("                   ") + entry.name;
+    name.resize(28, ' ');
+    std::string_view lines = entry.help;
+    bool first = true;
+    while (!lines.empty()) {
+      const auto end = lines.find('\n');
+      help += (first ? name : std::string(28, ' ')) + std::string(lines.substr(0, end)) + "\n";
+      first = false;
+      lines = end == lines.npos ? std::string_view() : lines.substr(end + 1);
+    }
+  }
+  return help;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine result;
@@ -36,13 +67,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       hasValue = true;
     }
     std::string* target = nullptr;
-    const char* needs = "";
+    std::string needs;
     if (name == "--device") {
       target = &result.devicePath;
       needs = "--device needs the path of a serial device";
     } else if (name == "--keyboard") {
       target = &result.keyboard;
-      needs = "--keyboard needs one of x11, uinput, wayland";
+      needs = "--keyboard needs one of " + OutputNames();
     } else if (name == "--layout") {
       target = &result.layout;
       needs = "--layout needs a keyboard layout such as de or de:nodeadkeys";
@@ -68,7 +99,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     *target = value;
     if (target == &result.devicePath) haveDevice = true;
-    if (target == &result.keyboard && value != "x11" && value != "uinput" && value != "wayland") {
+    if (target == &result.keyboard && FindKeyboardOutput(*target) == nullptr) {
       result.action = CommandLine::Action::Error;
       result.error = needs;
       return result;
@@ -101,12 +132,9 @@ const char* UsageText() {
       "                 instead of searching for the cable \"ZYM / USB\"\n"
       "  --keyboard OUTPUT\n"
       "                 type through this output instead of the one chosen at\n"
-      "                 start-up:\n"
-      "                   x11      XTest: X11 and XWayland windows (without Wayland)\n"
-      "                   uinput   a virtual keyboard of the kernel (/dev/uinput):\n"
-      "                            every window (on Wayland without the protocol)\n"
-      "                   wayland  the compositor's virtual keyboard protocol\n"
-      "                            (sway and other wlroots compositors)\n"
+      "                 start-up (on Wayland the first of these that is\n"
+      "                 available, in this order):\n" +
+      OutputHelp() +
       "  --layout LAYOUT[:VARIANT]\n"
       "                 type by this keyboard layout (for example de or\n"
       "                 de:nodeadkeys) instead of the desktop's\n"
