@@ -32,7 +32,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       needs = "--device needs the path of a serial device";
     } else if (name == "--keyboard") {
       target = &result.keyboard;
-      needs = "--keyboard needs one of x11, uinput, wayland";
+      needs = "--keyboard needs one of x11, uinput, wayland, kwin";
     } else if (name == "--layout") {
       target = &result.layout;
       needs = "--layout needs a keyboard layout such as de or de:nodeadkeys";
@@ -58,7 +58,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     *target = value;
     if (target == &result.devicePath) haveDevice = true;
-    if (target == &result.keyboard && value != "x11" && value != "uinput" && value != "wayland") {
+    if (target == &result.keyboard && value != "x11" && value != "uinput" && value != "wayland" &&
+        value != "kwin") {
       result.action = CommandLine::Action::Error;
       result.error = needs;
       return result;

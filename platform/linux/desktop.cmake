@@ -21,6 +21,7 @@ target_link_libraries(zym_linux_x11 PUBLIC zym_platform X11::X11)
 zym_warnings(zym_linux_x11)
 
 include(keyboard/wayland/wayland.cmake)
+include(keyboard/kwin/kwin.cmake)
 
 # The layout engine (pure, over an xkbcommon keymap) and the keyboard seam
 # above it; the outputs each in their own file.
@@ -32,6 +33,7 @@ add_library(zym_linux_keyboard STATIC
   keyboard/uinput_output.cpp
   keyboard/xtest_output.cpp)
 target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 zym_linux_wayland_keyboard
+                                                zym_linux_kwin_keyboard
                                                 X11::X11 X11::Xtst PkgConfig::XKBCOMMON
                                                 PkgConfig::XKBCOMMON_X11)
 zym_warnings(zym_linux_keyboard)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/linux/keyboard/kwin/kwin_fake_input.h"
 #include "platform/linux/keyboard/uinput_output.h"
 #include "platform/linux/keyboard/wayland/wayland_keyboard.h"
 #include "platform/linux/keyboard/xtest_output.h"
@@ -20,6 +21,8 @@ const char* OutputName(OutputKind output) {
       return "uinput (/dev/uinput)";
     case OutputKind::Wayland:
       return "wayland (the compositor's virtual keyboard)";
+    case OutputKind::Kwin:
+      return "kwin (KWin's fake input)";
     default:
       return "x11 (XTest)";
   }
@@ -52,6 +55,8 @@ KeyboardPlan PlanKeyboard(const KeyboardRequest& request, const KeyboardProbes& 
     plan.output = OutputKind::Uinput;
   } else if (request.output == "wayland") {
     plan.output = OutputKind::Wayland;
+  } else if (request.output == "kwin") {
+    plan.output = OutputKind::Kwin;
   } else if (request.output == "x11") {
     plan.output = OutputKind::X11;
   } else if (probes.waylandSession()) {
@@ -145,6 +150,8 @@ std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, st
     }
     if (plan.output == OutputKind::Uinput) {
       output = UinputOutput::Open(error);
+    } else if (plan.output == OutputKind::Kwin && connect()) {
+      output = OpenKwinFakeInput(std::move(session), error);
     } else if (connect()) {
       char* text = xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1);
       output = OpenVirtualKeyboard(std::move(session), text != nullptr ? text : "", error);

@@ -12,7 +12,7 @@
 
 namespace platform::linux_backend {
 
-enum class OutputKind { X11, Uinput, Wayland };
+enum class OutputKind { X11, Uinput, Wayland, Kwin };
 
 struct KeyboardRequest {
   std::string output;  // --keyboard: "x11", "uinput", "wayland"; empty: choose

@@ -18,6 +18,7 @@ namespace {
 void OnGlobal(void* data, wl_registry* registry, std::uint32_t id, const char* interface,
               std::uint32_t version) {
   auto* session = static_cast<WaylandSession*>(data);
+  session->globals.emplace(interface, WaylandGlobal{id, version});
   if (std::strcmp(interface, wl_seat_interface.name) == 0 && session->seat == nullptr) {
     // Version 5 has wl_keyboard.release; nothing newer is needed.
     session->seatVersion = std::min<std::uint32_t>(version, 5);
