@@ -78,13 +78,10 @@ class KwinFakeInput final : public KeyOutput {
       return false;
     }
     keymapMoved_ = false;
-    std::string layoutsError;
-    if (!layouts_.Open(&layoutsError)) {
-      std::fprintf(stderr,
-                   "zym-usb: warning: %s, so readings are typed by KWin's first keyboard "
-                   "layout and a change of layout goes unseen\n",
-                   layoutsError.c_str());
-    }
+    std::string busError;
+    busOpen_ = layouts_.Open(&busError);
+    if (!busOpen_) busError_ = busError;
+    AskLayout();
     WatchConnection();
     return true;
   }
@@ -131,7 +128,7 @@ class KwinFakeInput final : public KeyOutput {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     ReadPendingEvents();
     const bool layoutMoved = layouts_.Poll();
-    if (keymapMoved_) CompileKeymap();
+    if (keymapMoved_ && CompileKeymap()) AskLayout();
     if ((reported_ && !keymapMoved_ && !layoutMoved) || keymap_ == nullptr) return nullptr;
     reported_ = true;
     keymapMoved_ = false;
@@ -141,6 +138,19 @@ class KwinFakeInput final : public KeyOutput {
   }
 
  private:
+  // Which of the keymap's layouts KWin types by. With one there is nothing
+  // to ask (KWin serves its layouts interface only with several).
+  void AskLayout() {
+    if (xkb_keymap_num_layouts(keymap_.get()) < 2) return;
+    std::string error = busError_;
+    if ((busOpen_ && layouts_.AskCurrent(&error)) || warned_) return;
+    warned_ = true;
+    std::fprintf(stderr,
+                 "zym-usb: warning: KWin's keyboard layouts cannot be read over D-Bus (%s), so "
+                 "readings are typed by its first layout, and a change of layout goes unseen\n",
+                 error.c_str());
+  }
+
   bool CompileKeymap() {
     KeymapPtr compiled(xkb_keymap_new_from_string(
         context_, keymapText_.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
@@ -212,6 +222,9 @@ class KwinFakeInput final : public KeyOutput {
   KeymapPtr keymap_;
   bool reported_ = false;
   KwinLayouts layouts_;
+  bool busOpen_ = false;
+  std::string busError_;
+  bool warned_ = false;
   std::array<bool, kKeycodeLimit> down_{};
   int stopPipe_[2] = {-1, -1};
   std::thread watcher_;

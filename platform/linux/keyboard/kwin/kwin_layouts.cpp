@@ -31,8 +31,8 @@ bool KwinLayouts::Open(std::string* error) {
     return false;
   }
   sd_bus_set_method_call_timeout(bus_, kCallTimeoutMicroseconds);
-  // Listening first: a change between the question and the listening would
-  // otherwise go unseen.
+  // Listening before any question: a change between the question and the
+  // listening would otherwise go unseen.
   code = sd_bus_match_signal(bus_, &changed_, kService, kPath, kInterface, "layoutChanged",
                              OnLayoutChanged, this);
   if (code >= 0)
@@ -42,10 +42,14 @@ bool KwinLayouts::Open(std::string* error) {
     *error = std::string("cannot listen to KWin's keyboard layouts: ") + std::strerror(-code);
     return false;
   }
-  return AskCurrent(error);
+  return true;
 }
 
 bool KwinLayouts::AskCurrent(std::string* error) {
+  if (bus_ == nullptr) {
+    *error = "no session bus";
+    return false;
+  }
   sd_bus_error failure = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   int code =

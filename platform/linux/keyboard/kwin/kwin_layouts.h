@@ -18,16 +18,18 @@ class KwinLayouts {
   KwinLayouts& operator=(const KwinLayouts&) = delete;
   ~KwinLayouts();
 
-  // Connects to the session bus, asks for the layout in use and listens for
-  // its changes; false with *error when KWin cannot be asked.
+  // Connects to the session bus and listens for changes of the layout in
+  // use; false with *error when there is no bus.
   bool Open(std::string* error);
+  // Asks KWin which layout is in use; false with *error when it does not
+  // say. KWin serves the interface only while it has more than one layout.
+  bool AskCurrent(std::string* error);
   // Reads what the bus has brought since the last call, without waiting;
   // true when the layout in use (Current()) may have changed.
   bool Poll();
   std::uint32_t Current() const { return current_; }
 
  private:
-  bool AskCurrent(std::string* error);
   static int OnLayoutChanged(sd_bus_message* message, void* data, sd_bus_error*);
   static int OnLayoutListChanged(sd_bus_message* message, void* data, sd_bus_error*);
 
