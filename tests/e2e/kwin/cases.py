@@ -12,7 +12,7 @@ import random
 import sys
 import time
 
-from kwin_harness import Binaries, KwinSession, check, wait_for
+from kwin_harness import Binaries, Failure, KwinSession, check, wait_for
 from harness import expect_lines, wait_lines
 import harness
 
@@ -103,9 +103,12 @@ def case_close_while_typing(bins):
     elapsed = time.monotonic() - start
     check(rc == 0, "exit code %s: %s" % (rc, s.zym.stderr()))
     check(elapsed < 2.0, "took %.2f s to end" % elapsed)
-    # What KWin had from zym-usb has reached the target once a later client's
-    # round trip is through; the target is the last to be told anything.
-    time.sleep(0.3)
+    # zym-usb's last round trip had KWin take every release; the target reads
+    # them a moment later. A key left down stays down.
+    try:
+        wait_for("the target to be told every release", lambda: not s.key_state()[0], 3)
+    except Failure:
+        pass
     no_keys_held(s)
     for line in s.typed_lines():
         check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
