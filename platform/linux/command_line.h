@@ -11,7 +11,7 @@ struct CommandLine {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
   std::string devicePath;  // empty: search by description
-  std::string keyboard;    // "x11", "uinput", "wayland"; empty: chosen at start-up
+  std::string keyboard;    // a name of the table of outputs; empty: chosen at start-up
   std::string layout;      // empty: the keymap of the desktop
   std::string variant;
   std::string error;  // for Action::Error

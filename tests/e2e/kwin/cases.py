@@ -32,7 +32,7 @@ def start_typing(bins, name, layouts):
     s.start_target()
     # Played once zym-usb has the line open: what comes before, it throws away.
     s.start_sim("--hold", "--wait-open", feed=True)
-    s.start_zym("--keyboard", "kwin", "--device", s.slave)
+    s.start_zym("--device", s.slave)
     wait_for("zym-usb to open KWin's fake input",
              lambda: check(s.zym.running(), "zym-usb ended:\n" + s.zym.stderr()) or
              "typing through" in s.zym.stderr(), 15)
@@ -81,7 +81,8 @@ def case_layout_change(bins):
     before = ["+,12", "-,5", "3,+%"]
     feed(s, before)
     expect_lines(wait_lines(s, len(before)), before)
-    check(s.layouts("setLayout", "u", "1").split() == ["b", "true"], "KWin refused layout 1")
+    check(s.layouts("setLayout", "uint32:1").split()[-2:] == ["boolean", "true"],
+          "KWin refused layout 1")
     wait_for("the target to be told of layout 1", lambda: s.layout_group() == 1)
     after = ["-,5", "+,12", "3,+%", "-,07"]
     s.feed_sim(crlf(after))

@@ -98,35 +98,39 @@ class KwinSession(harness.Session):
         def serving():
             check(self.kwin.running(), "kwin_wayland ended:\n" + self.kwin.stderr())
             return (os.path.exists(os.path.join(runtime, SOCKET)) and
-                    self.busctl("status", "org.kde.KWin", check_rc=False) is not None and
+                    "true" in (self.dbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus.NameHasOwner",
+                                         "string:org.kde.KWin", check_rc=False) or "") and
                     (len(layouts) < 2 or self.layouts("getLayout", check_rc=False) is not None))
         # KWin serves its keyboard-layouts interface only with several layouts.
         wait_for("KWin to open its socket and take its name on the bus", serving, 30)
         self.env["WAYLAND_DISPLAY"] = SOCKET
 
     # -- KWin's D-Bus interfaces -----------------------------------------
-    def busctl(self, *args, check_rc=True):
-        result = subprocess.run(["busctl", "--user"] + list(args), env=self.env,
-                                capture_output=True, text=True, timeout=20)
+    def dbus(self, destination, path, method, *args, check_rc=True):
+        """A call on the session bus; its reply as dbus-send prints it."""
+        result = subprocess.run(["dbus-send", "--session", "--print-reply",
+                                 "--dest=" + destination, path, method] + list(args),
+                                env=self.env, capture_output=True, text=True, timeout=20)
         if result.returncode != 0:
             if check_rc:
-                raise Failure("busctl %s failed: %s" % (" ".join(args), result.stderr))
+                raise Failure("%s failed: %s" % (method, result.stderr))
             return None
         return result.stdout
 
     def layouts(self, method, *args, check_rc=True):
         """A call of KWin's keyboard-layouts interface (org.kde.KeyboardLayouts)."""
-        return self.busctl("call", "org.kde.KWin", "/Layouts", "org.kde.KeyboardLayouts",
-                           method, *args, check_rc=check_rc)
+        return self.dbus("org.kde.KWin", "/Layouts", "org.kde.KeyboardLayouts." + method, *args,
+                         check_rc=check_rc)
 
     def run_script(self, name, code):
         """Runs a KWin script (JavaScript) once, as a desktop's tools do."""
         path = self.path(name + ".js")
         with open(path, "w") as f:
             f.write(code)
-        self.busctl("call", "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
-                    "loadScript", "ss", path, name)
-        self.busctl("call", "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start")
+        self.dbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript",
+                  "string:" + path, "string:" + name)
+        self.dbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start")
 
     def close_zym_window(self):
         """What the window's close button does."""

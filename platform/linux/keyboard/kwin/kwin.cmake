@@ -13,6 +13,6 @@ add_library(zym_linux_kwin_keyboard STATIC
   "${_zym_kwin_code}")
 target_include_directories(zym_linux_kwin_keyboard PRIVATE "${_zym_kwin_dir}")
 target_link_libraries(zym_linux_kwin_keyboard
-  PUBLIC zym_platform zym_linux_wayland_keyboard
+  PUBLIC zym_platform zym_linux_wayland_keyboard zym_linux_output_context
   PRIVATE PkgConfig::WAYLAND_CLIENT PkgConfig::XKBCOMMON PkgConfig::LIBSYSTEMD Threads::Threads)
 zym_warnings(zym_linux_kwin_keyboard)

@@ -19,8 +19,9 @@
 #include <thread>
 
 #include "fake_input_client.h"
-#include "platform/linux/keyboard/keymap_ptr.h"
+#include "platform/linux/keyboard/key_receiver.h"
 #include "platform/linux/keyboard/kwin/kwin_layouts.h"
+#include "platform/linux/keyboard/wayland/wayland_keyboard.h"
 #include "platform/linux/keyboard/wayland/wayland_session.h"
 
 namespace platform::linux_backend {
@@ -30,7 +31,8 @@ namespace {
 constexpr std::uint32_t kKeysSince = 4;
 constexpr XkbKeycode kKeycodeLimit = 256 + 8;
 
-class KwinFakeInput final : public KeyOutput {
+// The output is its own receiver: KWin's keymap, and the layout in use.
+class KwinFakeInput final : public KeyOutput, public KeyReceiver {
  public:
   explicit KwinFakeInput(WaylandSessionPtr session) : session_(std::move(session)) {}
 
@@ -45,16 +47,27 @@ class KwinFakeInput final : public KeyOutput {
     }
     if (stopPipe_[0] >= 0) close(stopPipe_[0]);
     if (stopPipe_[1] >= 0) close(stopPipe_[1]);
-    if (keyboard_ != nullptr) wl_keyboard_release(keyboard_);
+    if (keyboard_ != nullptr) {
+      if (session_->seatVersion >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+        wl_keyboard_release(keyboard_);
+      else
+        wl_keyboard_destroy(keyboard_);
+    }
     if (fakeInput_ != nullptr) org_kde_kwin_fake_input_destroy(fakeInput_);
     if (context_ != nullptr) xkb_context_unref(context_);
   }
 
   bool Open(std::string* error) {
-    const WaylandGlobal global = session_->globals.at(org_kde_kwin_fake_input_interface.name);
-    fakeInput_ = static_cast<org_kde_kwin_fake_input*>(
-        wl_registry_bind(session_->registry, global.name, &org_kde_kwin_fake_input_interface,
-                         std::min<std::uint32_t>(global.version, kKeysSince)));
+    // The session keeps only the versions of what it saw announced; a
+    // registry of the output's own gives the name to bind.
+    wl_registry* registry = wl_display_get_registry(session_->display);
+    wl_registry_add_listener(registry, &kRegistryListener, this);
+    const int answered = wl_display_roundtrip(session_->display);
+    wl_registry_destroy(registry);
+    if (answered < 0 || fakeInput_ == nullptr) {
+      *error = "the Wayland compositor " + session_->name + " withdrew its fake input";
+      return false;
+    }
     // KWin drops every event of a client that has not said who it is.
     org_kde_kwin_fake_input_authenticate(fakeInput_, "ZYM --> USB",
                                          "types the readings of the ZYM instrument");
@@ -86,7 +99,12 @@ class KwinFakeInput final : public KeyOutput {
     return true;
   }
 
-  const char* Name() const override { return "kwin"; }
+  // The keymap and the layout in use at the open.
+  KeymapPtr Keymap(std::uint32_t* layout) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    *layout = LayoutInUse();
+    return KeymapPtr(xkb_keymap_ref(keymap_.get()));
+  }
 
   void Key(XkbKeycode keycode, bool press) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -124,20 +142,23 @@ class KwinFakeInput final : public KeyOutput {
     wl_display_roundtrip(session_->display);
   }
 
-  xkb_keymap* ChangedKeymap(std::uint32_t* layout) override {
+  KeymapPtr ChangedKeymap(std::uint32_t* layout) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     ReadPendingEvents();
     const bool layoutMoved = layouts_.Poll();
-    if (keymapMoved_ && CompileKeymap()) AskLayout();
-    if ((reported_ && !keymapMoved_ && !layoutMoved) || keymap_ == nullptr) return nullptr;
-    reported_ = true;
+    const bool keymapMoved = keymapMoved_ && CompileKeymap();
     keymapMoved_ = false;
-    const std::uint32_t count = xkb_keymap_num_layouts(keymap_.get());
-    *layout = layouts_.Current() < count ? layouts_.Current() : 0;
-    return xkb_keymap_ref(keymap_.get());
+    if (keymapMoved) AskLayout();
+    if (!keymapMoved && !layoutMoved) return nullptr;
+    *layout = LayoutInUse();
+    return KeymapPtr(xkb_keymap_ref(keymap_.get()));
   }
 
  private:
+  std::uint32_t LayoutInUse() const {
+    return layouts_.Current() < xkb_keymap_num_layouts(keymap_.get()) ? layouts_.Current() : 0;
+  }
+
   // Which of the keymap's layouts KWin types by. With one there is nothing
   // to ask (KWin serves its layouts interface only with several).
   void AskLayout() {
@@ -172,6 +193,18 @@ class KwinFakeInput final : public KeyOutput {
     }
     if (wl_display_dispatch_pending(display) < 0) WaylandConnectionLost(session_->name);
   }
+
+  static void OnGlobal(void* data, wl_registry* registry, std::uint32_t id, const char* interface,
+                       std::uint32_t version) {
+    auto* self = static_cast<KwinFakeInput*>(data);
+    if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) != 0 ||
+        version < kKeysSince || self->fakeInput_ != nullptr)
+      return;
+    self->fakeInput_ = static_cast<org_kde_kwin_fake_input*>(
+        wl_registry_bind(registry, id, &org_kde_kwin_fake_input_interface, kKeysSince));
+  }
+  static void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+  static constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
   static void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
     auto* self = static_cast<KwinFakeInput*>(data);
@@ -220,7 +253,6 @@ class KwinFakeInput final : public KeyOutput {
   std::string keymapText_;
   bool keymapMoved_ = false;
   KeymapPtr keymap_;
-  bool reported_ = false;
   KwinLayouts layouts_;
   bool busOpen_ = false;
   std::string busError_;
@@ -232,32 +264,40 @@ class KwinFakeInput final : public KeyOutput {
 
 }  // namespace
 
-bool OffersFakeInput(const WaylandSession& session) {
-  const auto global = session.globals.find(org_kde_kwin_fake_input_interface.name);
-  return global != session.globals.end() && global->second.version >= kKeysSince &&
-         session.seat != nullptr;
+bool KwinFakeInputOffered(OutputContext& context) {
+  const WaylandSession* session = context.Wayland();
+  return session != nullptr && session->seat != nullptr &&
+         OffersInterface(*session, org_kde_kwin_fake_input_interface.name, kKeysSince);
 }
 
-std::unique_ptr<KeyOutput> OpenKwinFakeInput(WaylandSessionPtr session, std::string* error) {
-  if (session == nullptr || session->seat == nullptr) {
+std::shared_ptr<KeyOutput> OpenKwinFakeInput(OutputContext& context, std::string* error) {
+  WaylandSession* session = context.Wayland();
+  if (session == nullptr) {
+    *error = "no Wayland compositor to type into: " + context.WaylandError();
+    return nullptr;
+  }
+  if (session->seat == nullptr) {
     *error = "the Wayland compositor has no seat to type on";
     return nullptr;
   }
-  const auto global = session->globals.find(org_kde_kwin_fake_input_interface.name);
-  if (global == session->globals.end()) {
+  if (!OffersInterface(*session, org_kde_kwin_fake_input_interface.name, 1)) {
     *error =
         "KWin does not offer its fake input (org_kde_kwin_fake_input) to this program: it grants "
         "it only to a program started by the absolute path in the Exec line of an installed "
         "menu entry that asks for it, as zym-usb's own does (README, section \"KDE Plasma\")";
     return nullptr;
   }
-  if (global->second.version < kKeysSince) {
-    *error = "this KWin's fake input (version " + std::to_string(global->second.version) +
-             ") has no keys: they came with version 4";
+  if (!OffersInterface(*session, org_kde_kwin_fake_input_interface.name, kKeysSince)) {
+    *error = "this KWin's fake input has no keys: they came with its version 4";
     return nullptr;
   }
-  auto output = std::make_unique<KwinFakeInput>(std::move(session));
+  auto output = std::make_shared<KwinFakeInput>(context.TakeWayland());
   if (!output->Open(error)) return nullptr;
+  if (!context.keymapNamed) {
+    context.keymap = output->Keymap(&context.layout);
+    context.keymapSource = "KWin's";
+  }
+  context.receiver = output;
   return output;
 }
 

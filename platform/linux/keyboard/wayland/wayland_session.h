@@ -15,12 +15,6 @@ struct zwp_virtual_keyboard_manager_v1;
 
 namespace platform::linux_backend {
 
-// A global as the compositor announced it, for an output that binds its own.
-struct WaylandGlobal {
-  std::uint32_t name = 0;
-  std::uint32_t version = 0;
-};
-
 class WaylandSession {
  public:
   ~WaylandSession();
@@ -31,8 +25,8 @@ class WaylandSession {
   std::uint32_t seatVersion = 0;
   std::uint32_t seatCapabilities = 0;
   zwp_virtual_keyboard_manager_v1* manager = nullptr;
-  std::map<std::string, WaylandGlobal> globals;  // by interface name
   std::string name;                              // the socket, for messages
+  std::map<std::string, std::uint32_t> globals;  // every interface announced, with its version
 };
 
 // Ends the process as a lost X server does: one line on standard error, exit
