@@ -45,7 +45,9 @@ class Binaries(wayland_harness.Binaries):
 class KwinSession(harness.Session):
     """One KWin, its session bus and everything a case starts on them."""
 
-    def __init__(self, binaries, name, layouts):
+    def __init__(self, binaries, name, layouts, granted=()):
+        """granted: further programs (absolute paths) that get a menu entry
+        asking for the fake input, as a benchmark's typist needs."""
         self.bins = binaries
         self.name = name
         self.dir = tempfile.mkdtemp(prefix="zym-kwin-%s-" % name)
@@ -53,6 +55,7 @@ class KwinSession(harness.Session):
         self.xvfb = None
         harness.Session.started.append(self)
         self._install_zym()
+        self._write_entries(granted)
         self._start_kwin(layouts)
 
     def _install_zym(self):
@@ -63,6 +66,15 @@ class KwinSession(harness.Session):
         check(result.returncode == 0, "cmake --install failed:\n" + result.stdout +
               result.stderr)
         self.zym_path = os.path.join(self.prefix, "bin", "zym-usb")
+
+    def _write_entries(self, programs):
+        self.entries = self.path("entries")
+        os.makedirs(os.path.join(self.entries, "applications"))
+        for program in programs:
+            name = os.path.basename(program)
+            with open(os.path.join(self.entries, "applications", name + ".desktop"), "w") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=%s\nExec=%s\n"
+                        "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n" % (name, program))
 
     def _start_kwin(self, layouts):
         runtime = self.path("runtime")
@@ -83,7 +95,8 @@ class KwinSession(harness.Session):
                                          "WAYLAND_", "SWAYSOCK", "DBUS_", "XDG_", "KWIN_"))}
         self.env.update(HOME=self.path("home"), XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=config, XDG_CACHE_HOME=self.path("cache"),
-                        XDG_DATA_DIRS=os.path.join(self.prefix, "share") + ":/usr/share",
+                        XDG_DATA_DIRS=":".join([os.path.join(self.prefix, "share"),
+                                                self.entries, "/usr/share"]),
                         DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(runtime, "bus"),
                         LC_ALL="C.UTF-8")
         os.mkdir(self.env["HOME"])
