@@ -90,6 +90,22 @@ def case_layout_change(bins):
     no_keys_held(s)
 
 
+def case_keymap_change(bins):
+    """The user replaces the one layout us by the list de, us: KWin sends a new
+    keymap, and the readings after it are exact on de."""
+    s = start_typing(bins, "keymap-change", ["us"])
+    before = ["+,12", "-,5"]
+    feed(s, before)
+    expect_lines(wait_lines(s, len(before)), before)
+    keymaps = s.keymaps_sent()
+    s.set_layouts(["de", "us"])
+    wait_for("KWin to send its new keymap", lambda: s.keymaps_sent() > keymaps)
+    after = ["-,5", "+,12", "3,+%"]
+    s.feed_sim(crlf(after))
+    expect_lines(wait_lines(s, len(before) + len(after)), before + after)
+    no_keys_held(s)
+
+
 def case_close_while_typing(bins):
     """Closing the window while readings arrive ends the process at once, with
     exit code 0 and no key left down in the window typed into."""
@@ -144,6 +160,7 @@ CASES = {
     "layout_fr": layout_case("fr"),
     "many": case_many,
     "layout_change": case_layout_change,
+    "keymap_change": case_keymap_change,
     "close_while_typing": case_close_while_typing,
     "compositor_lost": case_compositor_lost,
     "not_in_menu": case_not_in_menu,

@@ -136,6 +136,15 @@ class KwinSession(harness.Session):
         return self.dbus("org.kde.KWin", "/Layouts", "org.kde.KeyboardLayouts." + method, *args,
                          check_rc=check_rc)
 
+    def set_layouts(self, layouts):
+        """What System Settings does on a new list of layouts: writes kxkbrc
+        and tells KWin to read it again."""
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "kxkbrc"), "w") as f:
+            f.write("[Layout]\nLayoutList=%s\nUse=true\n" % ",".join(layouts))
+        result = subprocess.run(["dbus-send", "--session", "--type=signal", "/Layouts",
+                                 "org.kde.keyboard.reloadConfig"], env=self.env, timeout=20)
+        check(result.returncode == 0, "dbus-send reloadConfig failed")
+
     def run_script(self, name, code):
         """Runs a KWin script (JavaScript) once, as a desktop's tools do."""
         path = self.path(name + ".js")
@@ -173,6 +182,11 @@ class KwinSession(harness.Session):
                 if len(parts) == 6 and parts[1] == "mods":
                     group = int(parts[5])
         return group
+
+    def keymaps_sent(self):
+        """How many keymaps the target has been sent."""
+        with open(self.events_path) as f:
+            return sum(1 for line in f if line.split()[1:2] == ["keymap"])
 
     def start_zym(self, *args, program=None, env=None):
         environment = dict(self.env)
