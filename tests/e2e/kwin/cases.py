@@ -1,28 +1,17 @@
-#!/usr/bin/env python3
 """End-to-end cases of zym-usb under KDE's compositor: the installed zym-usb,
 started with no flag, types through KWin's fake input into a native Wayland
-window, each case under its own headless KWin.
-
-    cases.py CASE --bin-dir DIR --build-dir DIR --sim ZYM_SIM    (cases.py --list)
+window, each case under its own headless KWin (tests/e2e/harness.py runs them).
 """
 
-import argparse
-import os
 import random
-import sys
 import time
 
-from kwin_harness import Binaries, Failure, KwinSession, check, wait_for
-from harness import expect_lines, wait_lines
-import harness
+from harness import Failure, check, crlf, expect_lines, wait_for, wait_lines
+from kwin_session import KwinSession
 
 # Readings as the instrument sends them, with the signs a line can carry: on
 # fr every digit needs Shift, on de + and - sit elsewhere than on us.
 READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
-
-
-def crlf(values):
-    return b"".join(v.encode("latin-1") + b"\r\n" for v in values)
 
 
 def start_typing(bins, name, layouts):
@@ -61,10 +50,8 @@ def layout_case(layout):
     return run
 
 
-def case_many(bins):
+def case_many(bins, seed):
     """1,000 readings at the line's 4800 baud arrive, each once and in order."""
-    seed = int(os.environ.get("ZYM_TEST_SEED", random.randrange(1 << 32)))
-    print("seed %d" % seed)
     rng = random.Random(seed)
     values = ["%d,%02d" % (rng.randrange(10), rng.randrange(100)) for _ in range(1000)]
     s = start_typing(bins, "many", ["de"])
@@ -154,36 +141,4 @@ def case_not_in_menu(bins):
           "menu entry" in zym.stderr(), "no reason given:\n" + zym.stderr())
 
 
-CASES = {
-    "layout_us": layout_case("us"),
-    "layout_de": layout_case("de"),
-    "layout_fr": layout_case("fr"),
-    "many": case_many,
-    "layout_change": case_layout_change,
-    "keymap_change": case_keymap_change,
-    "close_while_typing": case_close_while_typing,
-    "compositor_lost": case_compositor_lost,
-    "not_in_menu": case_not_in_menu,
-}
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", nargs="?")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("--bin-dir")
-    parser.add_argument("--build-dir")
-    parser.add_argument("--sim")
-    parser.add_argument("--keep", action="store_true", help="keep the files of a passed case")
-    args = parser.parse_args()
-    if args.list:
-        print("\n".join(CASES))
-        return 0
-    if args.case not in CASES:
-        parser.error("unknown case %r" % args.case)
-    bins = Binaries(args.bin_dir, args.build_dir, sim=args.sim)
-    return harness.run_case(lambda: CASES[args.case](bins), keep=args.keep)
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+CASES = {"layout-" + layout: layout_case(layout) for layout in ("us", "de", "fr")}

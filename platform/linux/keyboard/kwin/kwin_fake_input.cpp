@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "fake_input_client.h"
+#include "platform/linux/keyboard/key_pace.h"
 #include "platform/linux/keyboard/key_receiver.h"
 #include "platform/linux/keyboard/kwin/kwin_layouts.h"
 #include "platform/linux/keyboard/wayland/wayland_keyboard.h"
@@ -111,6 +112,9 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
     if (keycode < 9 || keycode >= kKeycodeLimit) return;
     if (!press && !down_[keycode]) return;
     down_[keycode] = press;
+    // KWin passes each key on to the window at once, into a buffer that
+    // drops the window when it overflows.
+    pace_.Wait();
     org_kde_kwin_fake_input_keyboard_key(
         fakeInput_, keycode - 8,
         press ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
@@ -258,6 +262,7 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
   std::string busError_;
   bool warned_ = false;
   std::array<bool, kKeycodeLimit> down_{};
+  KeyPace pace_{kWindowKeysPerFrame, kFrame};
   int stopPipe_[2] = {-1, -1};
   std::thread watcher_;
 };

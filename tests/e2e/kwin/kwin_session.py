@@ -15,7 +15,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "linux"))
 sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
 import harness  # noqa: E402
-import wayland_harness  # noqa: E402
+import sway_session  # noqa: E402
+import x_session  # noqa: E402
 from harness import Failure, Program, check, wait_for  # noqa: E402,F401
 
 SOCKET = "wayland-zym"
@@ -36,13 +37,7 @@ acceptfocusrule=2
 """
 
 
-class Binaries(wayland_harness.Binaries):
-    def __init__(self, bin_dir, build_dir, sim=None):
-        super().__init__(bin_dir, sim=sim)
-        self.build_dir = build_dir
-
-
-class KwinSession(harness.Session):
+class KwinSession(x_session.Session):
     """One KWin, its session bus and everything a case starts on them."""
 
     def __init__(self, binaries, name, layouts, granted=()):
@@ -53,7 +48,7 @@ class KwinSession(harness.Session):
         self.dir = tempfile.mkdtemp(prefix="zym-kwin-%s-" % name)
         self.programs = []
         self.xvfb = None
-        harness.Session.started.append(self)
+        harness.SESSIONS.append(self)
         self._install_zym()
         self._write_entries(granted)
         self._start_kwin(layouts)
@@ -165,13 +160,13 @@ class KwinSession(harness.Session):
         self.typed_path = self.path("typed.txt")
         self.events_path = self.path("events.txt")
         ready = self.path("target.ready")
-        self.target = Program(self, "target", [self.bins.target, "--out", self.typed_path,
+        self.target = Program(self, "target", [self.bins.wayland_target, "--out", self.typed_path,
                                                "--events", self.events_path, "--ready", ready])
         wait_for("the target window to take the keyboard focus", lambda: os.path.exists(ready))
         return self.target
 
     # What the target was last told: the keys down and the modifiers.
-    key_state = wayland_harness.SwaySession.key_state
+    key_state = sway_session.SwaySession.key_state
 
     def layout_group(self):
         """The layout the target was last told is in use."""
