@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""The cases that run inside the guest, one after the other, each writing its
+output and outcome to RESULTS/CASE.log and RESULTS/CASE.rc.
+
+    guest_cases.py --bin-dir DIR --results DIR CASE...
+"""
+
+import argparse
+import contextlib
+import io
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "linux"))
+
+import harness  # noqa: E402
+from harness import Binaries, Failure, Session, check, expect_lines, wait_for  # noqa: E402
+from cable import Cable  # noqa: E402
+
+IO_ERROR = " - IO Fehler - USB-Kabel entfernt? -"
+# Readings as the instrument sends them, with the signs a line can carry: on
+# fr every digit needs Shift, on de + and - sit elsewhere than on us.
+READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
+UINPUT_NAME = "zym-usb virtual keyboard"
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def crlf(values):
+    return b"".join(v.encode("latin-1") + b"\r\n" for v in values)
+
+
+def reported(program, text):
+    return any(line == text or line.startswith(text + " (")
+               for line in program.stderr().splitlines())
+
+
+def cpu_seconds(pid):
+    """User and system time of a process and all its threads so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def cpu_share(pid, seconds=1.0):
+    before = cpu_seconds(pid)
+    time.sleep(seconds)
+    return (cpu_seconds(pid) - before) / seconds
+
+
+def wait_lines(s, count, timeout=30):
+    return harness.wait_lines(s, count, timeout)
+
+
+def start_on_cable(bins, name, layout="us", zym_args=()):
+    """zym-usb finding the cable by itself, typing into the target window."""
+    s = Session(bins, name, layout)
+    s.start_zym(*zym_args)
+    s.zym_window = s.window("ZYM", timeout=30)
+    s.start_target()
+    return s
+
+
+@contextlib.contextmanager
+def plugged(cable):
+    port = cable.plug()
+    try:
+        yield port
+    finally:
+        if cable.port is not None:
+            cable.unplug()
+        cable.gone()
+
+
+# -- cases -----------------------------------------------------------------
+
+def case_cable(bins, cable):
+    """The cable found by its product string on ftdi_sio, the line set to
+    4800 baud 8N1 on the real driver, readings typed exactly at the line's rate."""
+    with plugged(cable) as port:
+        check(cable.driver() == "ftdi_sio", "the port's driver is %s" % cable.driver())
+        check(cable.sysfs("product") == "ZYM / USB", "product %r" % cable.sysfs("product"))
+        s = start_on_cable(bins, "cable")
+        try:
+            settings = subprocess.run(["stty", "-F", port, "-a"], capture_output=True,
+                                      text=True, timeout=10).stdout
+            print("stty -a on %s:\n%s" % (port, settings))
+            flags = settings.replace(";", " ").split()
+            check("speed 4800 baud" in settings, "the line runs at: " + settings.split(";")[0])
+            for flag in ("cs8", "-cstopb", "-parenb", "-crtscts", "-ixon", "-ixoff", "cread",
+                         "clocal"):
+                check(flag in flags, "%s not set on the port" % flag)
+            values = ["%d,%02d" % (i % 10, (i * 37) % 100) for i in range(100)] + READINGS
+            data = crlf(values)
+            start = time.monotonic()
+            cable.send(data)
+            sent = time.monotonic() - start
+            print("sent %d bytes in %.2f s (%.0f bytes/s)" % (len(data), sent, len(data) / sent))
+            expect_lines(wait_lines(s, len(values)), values)
+            check(s.zym.running(), "zym-usb ended: " + s.zym.stderr())
+            held, mods, _ = s.held_keys()
+            check(not held and mods == 0, "keys left down: %s, modifiers %x" % (held, mods))
+        finally:
+            s.close()
+
+
+def case_pulled(bins, cable):
+    """A real unplug, idle and with half a reading received: the I/O box's
+    text on standard error within a second, no spin while the box waits, exit
+    code 1 after OK, and the half reading never typed."""
+    for label, tail in (("idle", b""), ("half a reading", b"4,5")):
+        with plugged(cable):
+            s = start_on_cable(bins, "pulled")
+            try:
+                cable.send(crlf(["1,11", "2,22"]) + tail)
+                wait_lines(s, 2)
+                time.sleep(0.2)  # the tail is in zym-usb's line buffer by now
+                start = time.monotonic()
+                cable.unplug()
+                wait_for("the I/O error on standard error", lambda: reported(s.zym, IO_ERROR), 5)
+                elapsed = time.monotonic() - start
+                print("%s: the unplug reported after %.3f s" % (label, elapsed))
+                check(elapsed < 1.0, "%s: reported only after %.2f s" % (label, elapsed))
+                s.window("Fehler", timeout=10)
+                share = cpu_share(s.zym.process.pid)
+                print("%s: CPU while the box waits: %.1f %%" % (label, share * 100))
+                check(share < 0.05, "%s: zym-usb spins after the unplug: %.0f %% of a core" %
+                      (label, share * 100))
+                s.press_ok()
+                check(s.zym.wait(5) == 1, "%s: exit code %s" % (label, s.zym.process.returncode))
+                s.sync_target()
+                expect_lines(s.typed_lines(), ["1,11", "2,22"])
+                check(not s.typed().endswith("4,5"), "%s: the half reading was typed" % label)
+            finally:
+                s.close()
+
+
+def case_port_held(bins, cable):
+    """The port held by another program when zym-usb starts, as ModemManager
+    does with its probe: zym-usb waits until it lets go, then reads."""
+    with plugged(cable) as port:
+        ready = "/tmp/holder.ready"
+        holder = subprocess.Popen([sys.executable, "-c", (
+            "import os, sys, time\n"
+            "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)\n"
+            "os.write(fd, b'AT\\r')\n"
+            "open(sys.argv[2], 'w').close()\n"
+            "time.sleep(2)\n"), port, ready])
+        try:
+            wait_for("the holder to open the port", lambda: os.path.exists(ready), 10)
+            start = time.monotonic()
+            s = start_on_cable(bins, "port-held")
+            try:
+                check(holder.poll() is None or time.monotonic() - start > 1.5,
+                      "the holder let go before zym-usb could see it")
+                cable.send(crlf(READINGS))
+                expect_lines(wait_lines(s, len(READINGS)), READINGS)
+                check(s.zym.running(), "zym-usb ended: " + s.zym.stderr())
+                print("zym-usb's standard error:\n" + s.zym.stderr())
+            finally:
+                s.close()
+        finally:
+            holder.kill()
+            holder.wait()
+            os.remove(ready)
+
+
+def case_uinput(bins, cable):
+    """Readings typed through a real /dev/uinput, read back from its evdev
+    node and turned into text by xkbcommon: exact on us, de and fr, every key
+    released at the end."""
+    check(os.path.exists("/dev/uinput"), "no /dev/uinput")
+    for layout in ("us", "de", "fr"):
+        with plugged(cable):
+            s = Session(bins, "uinput-" + layout, layout)
+            try:
+                text_path = s.path("evdev.txt")
+                ready = s.path("evdev.ready")
+                reader = harness.Program(s, "evdev-text", [
+                    os.path.join(bins.bin_dir, "zym-evdev-text"), "--name", UINPUT_NAME,
+                    "--layout", layout, "--out", text_path, "--ready", ready, "--timeout", "60"])
+                s.start_zym("--keyboard", "uinput")
+                s.zym_window = s.window("ZYM", timeout=30)
+                wait_for("the evdev reader to open the device", lambda: os.path.exists(ready), 30)
+                cable.send(crlf(READINGS))
+
+                def lines():
+                    with open(text_path, errors="replace") as f:
+                        return f.read().split("\n")[:-1]
+                wait_for("%d lines from evdev" % len(READINGS),
+                         lambda: len(lines()) >= len(READINGS), 30)
+                # The device goes with the program: the reader then ends.
+                s.zym.stop()
+                check(reader.wait(15) == 0, "the evdev reader failed: " + reader.stderr())
+                expect_lines(lines(), READINGS)
+                check(reader.stdout().strip() == "held:",
+                      "%s: keys left down: %s" % (layout, reader.stdout().strip()))
+            finally:
+                s.close()
+
+
+CASES = [("cable", case_cable), ("pulled", case_pulled), ("port_held", case_port_held),
+         ("uinput", case_uinput)]
+
+
+def names():
+    return [name for name, _ in CASES]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin-dir", required=True)
+    parser.add_argument("--results", required=True)
+    parser.add_argument("cases", nargs="*")
+    args = parser.parse_args()
+    bins = Binaries(args.bin_dir)
+    bins.bin_dir = args.bin_dir
+    os.makedirs("/var/lib/xkb", exist_ok=True)
+    cable = Cable()
+    failed = 0
+    for name, run in CASES:
+        if args.cases and name not in args.cases:
+            continue
+        output = io.StringIO()
+        start = time.monotonic()
+        harness.Session.started = []
+        with contextlib.redirect_stdout(output):
+            rc = harness.run_case(lambda: run(bins, cable))
+        elapsed = time.monotonic() - start
+        text = output.getvalue() + "%s: %s in %.1f s\n" % (name, "passed" if rc == 0
+                                                          else "FAILED", elapsed)
+        with open(os.path.join(args.results, name + ".log"), "w") as f:
+            f.write(text)
+        with open(os.path.join(args.results, name + ".rc"), "w") as f:
+            f.write("%d\n" % rc)
+        sys.stdout.write(text)
+        sys.stdout.flush()
+        failed += rc != 0
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
