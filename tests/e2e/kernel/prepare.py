@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Makes what the kernel tests boot, once, into a cache directory: Debian's own
 kernel (uncompressed, for QEMU's PVH entry) and a busybox initramfs with the
-modules the tests load; with --debian also a minimal Debian root with systemd
-and udev. A rerun with everything in place downloads nothing.
+modules the tests load; with --debian also a minimal Debian root with systemd,
+udev and what the package needs, so that apt installs it without a network. A rerun with everything in place downloads nothing.
 
-    prepare.py CACHE_DIR [--debian]
+    prepare.py CACHE_DIR [--debian PACKAGE.deb]
 
 Prints the paths as KEY=VALUE lines."""
 
@@ -21,8 +21,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Loaded by the guest's init in this order, each with its dependencies first.
 MODULES = ["virtio_pci", "9pnet_virtio", "9p", "configfs", "dummy_hcd", "libcomposite",
            "usb_f_serial", "ftdi_sio", "uinput", "evdev"]
-# What the Debian root needs besides minbase: systemd as init, udevd, modprobe,
-# apt's own dependencies for a local .deb, and what the package pulls in.
+# What the Debian root needs besides minbase: systemd as init, udevd, modprobe;
+# the package's own dependencies come from the package.
 DEBIAN_INCLUDE = ["systemd", "systemd-sysv", "udev", "kmod"]
 
 
@@ -32,8 +32,11 @@ def run(*args, **kwargs):
 
 def kernel_package():
     """The package behind linux-image-amd64 today: security updates rename it."""
-    out = subprocess.run(["apt-cache", "depends", "linux-image-amd64"], check=True,
-                         capture_output=True, text=True).stdout
+    query = ["apt-cache", "depends", "linux-image-amd64"]
+    out = subprocess.run(query, capture_output=True, text=True).stdout
+    if "Depends:" not in out:  # no package lists yet
+        run("apt-get", "update", "-qq")
+        out = subprocess.run(query, check=True, capture_output=True, text=True).stdout
     for line in out.splitlines():
         line = line.strip()
         if line.startswith("Depends: linux-image-"):
@@ -157,11 +160,20 @@ def prepare_kernel(cache):
     return version, vmlinux, initramfs, modules
 
 
-def prepare_debian(cache):
-    """A debootstrap minbase root with systemd and udev, as a tarball that each
-    boot unpacks afresh: a test may install into it."""
+def package_depends(deb):
+    """The package names in a .deb's Depends, the first of each alternative."""
+    field = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], check=True, capture_output=True,
+                           text=True).stdout
+    return sorted({d.split("|")[0].split("(")[0].strip() for d in field.split(",") if d.strip()})
+
+
+def prepare_debian(cache, deb):
+    """A debootstrap minbase root with systemd, udev and the package's
+    dependencies, as a tarball that each boot unpacks afresh: a test installs
+    into it."""
     tarball = os.path.join(cache, "debian-root.tar")
-    stamp = " ".join(DEBIAN_INCLUDE)
+    include = DEBIAN_INCLUDE + package_depends(deb)
+    stamp = " ".join(include)
     stamp_path = tarball + ".include"
     if os.path.exists(tarball) and os.path.exists(stamp_path) and \
             open(stamp_path).read() == stamp:
@@ -172,7 +184,7 @@ def prepare_debian(cache):
         suite = subprocess.run(["sh", "-c", ". /etc/os-release && echo $VERSION_CODENAME"],
                                check=True, capture_output=True, text=True).stdout.strip()
         print("debootstrap %s into %s" % (suite, root), file=sys.stderr)
-        run("debootstrap", "--variant=minbase", "--include=" + ",".join(DEBIAN_INCLUDE),
+        run("debootstrap", "--variant=minbase", "--include=" + ",".join(include),
             suite, root, "http://deb.debian.org/debian", stdout=subprocess.DEVNULL)
         shutil.rmtree(os.path.join(root, "var", "cache", "apt", "archives"), ignore_errors=True)
         os.makedirs(os.path.join(root, "var", "cache", "apt", "archives", "partial"))
@@ -194,7 +206,7 @@ def main():
     print("VERSION=%s\nVMLINUX=%s\nINITRAMFS=%s\nMODULES=%s" % (version, vmlinux, initramfs,
                                                                  modules))
     if "--debian" in sys.argv[2:]:
-        print("DEBIAN_ROOT=%s" % prepare_debian(cache))
+        print("DEBIAN_ROOT=%s" % prepare_debian(cache, sys.argv[sys.argv.index("--debian") + 1]))
 
 
 if __name__ == "__main__":

@@ -68,15 +68,16 @@ class Cable:
         name = _deadline("ftdi_sio to make the cable's port", self.ports, timeout)[0]
         self.port = "/dev/" + name
         _deadline(self.port, lambda: os.path.exists(self.port), timeout)
-        if self.gs is None:
-            self.gs = os.open("/dev/ttyGS0", os.O_RDWR | os.O_NOCTTY)
-            tty.setraw(self.gs)  # a cooked tty would turn \n into \r\n or eat bytes
+        # The gadget's tty hangs up with each unplug: opened afresh each time.
+        self.gs = os.open("/dev/ttyGS0", os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(self.gs)  # a cooked tty would turn \n into \r\n or eat bytes
         return self.port
 
     def unplug(self):
         """What pulling the cable does to the host: the device goes away."""
         _write(GADGET + "/UDC", "\n")
         self.port = None
+        self.close()
 
     def gone(self, timeout=10):
         _deadline("the port to go", lambda: not self.ports(), timeout)

@@ -150,11 +150,10 @@ def case_port_held(bins, cable):
             "time.sleep(2)\n"), port, ready])
         try:
             wait_for("the holder to open the port", lambda: os.path.exists(ready), 10)
-            start = time.monotonic()
             s = start_on_cable(bins, "port-held")
             try:
-                check(holder.poll() is None or time.monotonic() - start > 1.5,
-                      "the holder let go before zym-usb could see it")
+                # The window comes after the port is open: not before the holder let go.
+                check(holder.poll() is not None, "zym-usb opened the port beside its holder")
                 cable.send(crlf(READINGS))
                 expect_lines(wait_lines(s, len(READINGS)), READINGS)
                 check(s.zym.running(), "zym-usb ended: " + s.zym.stderr())
