@@ -27,10 +27,10 @@ from vm import Machine, VmFailure  # noqa: E402
 VM_DEADLINE_S = 360
 
 
-def assets(args, debian=False):
+def assets(args, deb=None):
     cmd = [sys.executable, os.path.join(HERE, "prepare.py"), args.assets]
-    if debian:
-        cmd.append("--debian")
+    if deb:
+        cmd += ["--debian", deb]
     out = subprocess.run(cmd, check=True, capture_output=True, text=True)
     sys.stderr.write(out.stderr)
     return dict(line.split("=", 1) for line in out.stdout.splitlines())
@@ -93,7 +93,8 @@ def main():
         return result(args, args.result)
     if args.package:
         import package_case
-        return package_case.run(args, assets(args, debian=True), out_dir(args, "package"))
+        out = out_dir(args, "package")
+        return package_case.run(args, lambda deb: assets(args, deb), out)
     parser.error("nothing to do")
 
 
