@@ -47,6 +47,10 @@ def guest_command(cases):
 
 def run_vm(args):
     paths = assets(args)
+    # The guest's /etc is the host's, read-only: sway's user is made here.
+    sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
+    import wayland_harness
+    wayland_harness.compositor_user()
     out = out_dir(args, "vm")
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(os.path.join(out, "results"))

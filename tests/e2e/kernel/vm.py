@@ -17,7 +17,8 @@ class VmFailure(Exception):
 
 
 class Machine:
-    def __init__(self, vmlinux, initramfs, src, build, out, debian_root=None, memory=1536):
+    def __init__(self, vmlinux, initramfs, src, build, out, debian_root=None, memory=1536,
+                 cpus=1):
         self.vmlinux = vmlinux
         self.initramfs = initramfs
         self.src = src
@@ -25,6 +26,7 @@ class Machine:
         self.out = out
         self.debian_root = debian_root
         self.memory = memory
+        self.cpus = cpus
         self.seconds = None
 
     def run(self, script, timeout):
@@ -45,7 +47,7 @@ class Machine:
             shares.append(("debian", self.debian_root, False))
             append += " zym.root=debian systemd.show_status=0"
         args = ["qemu-system-x86_64", "-accel", "tcg", "-machine", "q35", "-cpu", "max",
-                "-m", str(self.memory), "-smp", "1", "-nodefaults", "-no-user-config",
+                "-m", str(self.memory), "-smp", str(self.cpus), "-nodefaults", "-no-user-config",
                 "-display", "none", "-no-reboot",
                 "-kernel", self.vmlinux, "-initrd", self.initramfs, "-append", append,
                 "-serial", "file:" + os.path.join(self.out, "console.log"),

@@ -46,6 +46,10 @@ class Binaries(harness.Binaries):
 class SwaySession(harness.Session):
     """One sway with everything a case starts on it."""
 
+    # No input devices of its own: the virtual keyboards are the seat's.
+    backend_env = {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1"}
+    extra_config = ""
+
     def __init__(self, binaries, name):
         self.bins = binaries
         self.name = name
@@ -66,12 +70,12 @@ class SwaySession(harness.Session):
         os.chown(shared, user.pw_uid, user.pw_gid)
         config = self.path("sway.config")
         with open(config, "w") as f:
-            f.write(SWAY_CONFIG)
+            f.write(SWAY_CONFIG + self.extra_config)
         os.chmod(config, 0o644)
         self.sway_env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": shared,
-                         "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
-                         "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
+                         "XDG_RUNTIME_DIR": runtime, "WLR_RENDERER": "pixman",
                          "XDG_CACHE_HOME": shared, "LC_ALL": "C.UTF-8"}
+        self.sway_env.update(self.backend_env)
         self.sway = Program(self, "sway", ["runuser", "-u", USER, "--", "env", "-i"] +
                             ["%s=%s" % kv for kv in self.sway_env.items()] +
                             ["sway", "-c", config], env=self.sway_env)

@@ -15,10 +15,12 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "linux"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "wayland"))
 
 import harness  # noqa: E402
 from harness import Binaries, Failure, Session, check, expect_lines, wait_for  # noqa: E402
 from cable import Cable  # noqa: E402
+import wayland_harness  # noqa: E402
 
 IO_ERROR = " - IO Fehler - USB-Kabel entfernt? -"
 # Readings as the instrument sends them, with the signs a line can carry: on
@@ -200,8 +202,82 @@ def case_uinput(bins, cable):
                 s.close()
 
 
+class LibinputSway(wayland_harness.SwaySession):
+    """sway reading the kernel's input devices through libinput, on a seat
+    that seatd gives it, as on a real machine; the keyboard layout is de."""
+
+    backend_env = {"WLR_BACKENDS": "headless,libinput", "WLR_LIBINPUT_NO_DEVICES": "1",
+                   "LIBSEAT_BACKEND": "seatd"}
+    # A small screen: under TCG every frame sway draws costs the reader time.
+    extra_config = "input type:keyboard xkb_layout de\noutput HEADLESS-1 resolution 320x240\n"
+
+
+@contextlib.contextmanager
+def udev_and_seat(user):
+    """systemd-udevd (libinput learns from it what a device is) and seatd."""
+    os.makedirs("/run/udev", exist_ok=True)
+    udevd = subprocess.Popen(["/usr/lib/systemd/systemd-udevd"], stdout=subprocess.DEVNULL,
+                             stderr=open("/tmp/udevd.log", "wb"))
+    seatd = subprocess.Popen(["seatd", "-g", user], stdout=subprocess.DEVNULL,
+                             stderr=open("/tmp/seatd.log", "wb"))
+    try:
+        wait_for("udevd's control socket", lambda: os.path.exists("/run/udev/control"), 15)
+        subprocess.run(["udevadm", "trigger", "--action=add"], check=True, timeout=30)
+        subprocess.run(["udevadm", "settle", "--timeout=30"], check=True, timeout=40)
+        wait_for("seatd's socket", lambda: os.path.exists("/run/seatd.sock"), 15)
+        yield
+    finally:
+        for daemon in (seatd, udevd):
+            daemon.terminate()
+            daemon.wait(5)
+
+
+def case_sway(bins, cable):
+    """Through a real uinput device, libinput and sway into a native Wayland
+    window: the first reading's first key included (zym-usb waits for the
+    device's readers), then 1,000 readings at the line's rate, each once and
+    in order, no key left down."""
+    user = wayland_harness.compositor_user()
+    wbins = wayland_harness.Binaries(bins.bin_dir)
+    with udev_and_seat(user.pw_name), plugged(cable) as port:
+        subprocess.run(["udevadm", "settle", "--timeout=30"], timeout=40)
+        os.chmod(port, 0o666)  # zym-usb runs as the compositor's user
+        os.chmod("/dev/uinput", 0o666)
+        s = LibinputSway(wbins, "sway-libinput")
+        try:
+            s.start_target("de")
+            s.zym = harness.Program(s, "zym-usb", s.as_user(
+                [wbins.zym, "--keyboard", "uinput"]), env=s.env)
+            s.wait_window("ZYM", timeout=30)
+            s.focus_target()
+            # At once: the first key goes out while libinput is still
+            # learning of the new keyboard.
+            cable.send(crlf(READINGS[:1]))
+            expect_lines(wait_lines(s, 1), READINGS[:1])
+            values = ["%d,%02d" % (i % 10, (i * 37) % 100) for i in range(1000)]
+            start = time.monotonic()
+            cable.send(crlf(values))
+            expected = READINGS[:1] + values
+            try:
+                wait_lines(s, len(expected), timeout=20)
+            finally:
+                got = s.typed_lines()
+                print("%d of %d lines typed" % (len(got), len(expected)))
+                expect_lines(got[:len(expected)], expected[:len(got)])
+            expect_lines(s.typed_lines(), expected)
+            print("1,000 readings sent at the line's rate in %.1f s, all typed" %
+                  (time.monotonic() - start))
+            down, mods = s.key_state()
+            check(not down and mods[0] == 0 and mods[1] == 0,
+                  "keys left down in the target: %s, modifiers %s" % (sorted(down), mods))
+            check(s.zym.running(), "zym-usb ended: " + s.zym.stderr())
+            print("zym-usb's standard error:\n" + s.zym.stderr())
+        finally:
+            s.close()
+
+
 CASES = [("cable", case_cable), ("pulled", case_pulled), ("port_held", case_port_held),
-         ("uinput", case_uinput)]
+         ("uinput", case_uinput), ("sway", case_sway)]
 
 
 def names():
