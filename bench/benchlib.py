@@ -8,9 +8,11 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "linux"))
 
-from harness import Binaries, Failure, Session, check, wait_for  # noqa: E402,F401
+from harness import Binaries, Failure, Program, check, wait_for  # noqa: E402,F401
+from x_session import Session  # noqa: E402,F401
 
 DEFAULT_BUILD = os.path.join(ROOT, "build", "bench")
 PROGRAMS = ["zym-usb", "zym-sim", "zym-e2e-target", "zym-reference-reader", "zym-bench-type",

@@ -1,4 +1,4 @@
-// Types a text through the X11 keyboard backend as zym-usb types its readings
+// Types a text through XTest (or --wayland) as zym-usb types its readings
 // (TypeLiteral, wait flag set), into whichever window has the focus; for the
 // typing speed against other tools. Every line is typed as it stands, then
 // Enter.
@@ -60,11 +60,12 @@ int main(int argc, char** argv) {
     request.output = "wayland";
     chosen = platform::linux_backend::ChooseKeyboard(request, &error);
   } else {
-    auto xtest = platform::linux_backend::XTestOutput::Open(nullptr, &error);
+    std::shared_ptr<platform::linux_backend::XTestOutput> xtest =
+        platform::linux_backend::XTestOutput::Open(nullptr, &error);
     if (xtest) {
       std::uint32_t layout = 0;
       auto keymap = xtest->ServerKeymap(&layout);
-      chosen = std::make_unique<platform::linux_backend::LinuxKeyboard>(std::move(xtest),
+      chosen = std::make_unique<platform::linux_backend::LinuxKeyboard>(xtest, xtest,
                                                                         std::move(keymap), layout);
     }
   }

@@ -17,7 +17,6 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "guest"))
-sys.path.insert(0, os.path.join(HERE, "..", "linux"))
 
 import guest_cases  # noqa: E402
 from vm import Machine, VmFailure  # noqa: E402
@@ -48,9 +47,7 @@ def guest_command(cases):
 def run_vm(args):
     paths = assets(args)
     # The guest's /etc is the host's, read-only: sway's user is made here.
-    sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
-    import wayland_harness
-    wayland_harness.compositor_user()
+    guest_cases.sway_session.compositor_user()
     out = out_dir(args, "vm")
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(os.path.join(out, "results"))

@@ -1,23 +1,11 @@
-#!/usr/bin/env python3
 """End-to-end cases of zym-usb's Wayland virtual keyboard, each under its own
-headless sway, typing into a native Wayland window.
+headless sway, typing into a native Wayland window."""
 
-    cases.py CASE --bin-dir DIR --sim ZYM_SIM    (cases.py --list)
-"""
-
-import argparse
-import os
 import random
-import sys
 import time
 
-from wayland_harness import Binaries, SwaySession, check, wait_for
-from harness import expect_lines, wait_lines
-import harness
-
-
-def crlf(values):
-    return b"".join(v.encode("latin-1") + b"\r\n" for v in values)
+from harness import check, crlf, expect_lines, wait_for, wait_lines
+from sway_session import SwaySession
 
 
 def start_typing(bins, name, layout, *sim_options):
@@ -44,19 +32,27 @@ def no_keys_held(s):
 READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
 
 
-def layout_case(layout):
-    def run(bins):
-        s = start_typing(bins, "layout-" + layout.replace(":", "-"), layout)
-        s.feed_sim(crlf(READINGS))
-        expect_lines(wait_lines(s, len(READINGS)), READINGS)
-        no_keys_held(s)
-    return run
+def layout_case(bins, layout):
+    s = start_typing(bins, "layout-" + layout.replace(":", "-"), layout)
+    s.feed_sim(crlf(READINGS))
+    expect_lines(wait_lines(s, len(READINGS)), READINGS)
+    no_keys_held(s)
 
 
-def case_many(bins):
+def case_layout_us(bins):
+    layout_case(bins, "us")
+
+
+def case_layout_de(bins):
+    layout_case(bins, "de")
+
+
+def case_layout_fr(bins):
+    layout_case(bins, "fr")
+
+
+def case_many(bins, seed):
     """1,000 readings at the line's 4800 baud arrive, each once and in order."""
-    seed = int(os.environ.get("ZYM_TEST_SEED", random.randrange(1 << 32)))
-    print("seed %d" % seed)
     rng = random.Random(seed)
     values = ["%d,%02d" % (rng.randrange(10), rng.randrange(100)) for _ in range(1000)]
     s = start_typing(bins, "many", "de")
@@ -95,33 +91,3 @@ def case_compositor_lost(bins):
     check("connection to the" in s.zym.stderr(), "no word of the lost connection:\n" +
           s.zym.stderr())
 
-
-CASES = {
-    "layout_us": layout_case("us"),
-    "layout_de": layout_case("de"),
-    "layout_fr": layout_case("fr"),
-    "many": case_many,
-    "close_while_typing": case_close_while_typing,
-    "compositor_lost": case_compositor_lost,
-}
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", nargs="?")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("--bin-dir")
-    parser.add_argument("--sim")
-    parser.add_argument("--keep", action="store_true", help="keep the files of a passed case")
-    args = parser.parse_args()
-    if args.list:
-        print("\n".join(CASES))
-        return 0
-    if args.case not in CASES:
-        parser.error("unknown case %r" % args.case)
-    bins = Binaries(args.bin_dir, sim=args.sim)
-    return harness.run_case(lambda: CASES[args.case](bins), keep=args.keep)
-
-
-if __name__ == "__main__":
-    sys.exit(main())

@@ -104,8 +104,6 @@ class VirtualKeyboard final : public KeyOutput {
     return true;
   }
 
-  const char* Name() const override { return "wayland"; }
-
   void Key(XkbKeycode keycode, bool press) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (keycode < 8 || keycode >= down_.size()) return;

@@ -14,29 +14,21 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "linux"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "wayland"))
+for folder in ("..", os.path.join("..", "linux"), os.path.join("..", "wayland")):
+    sys.path.insert(0, os.path.normpath(os.path.join(HERE, "..", folder)))
 
 import harness  # noqa: E402
-from harness import Binaries, Failure, Session, check, expect_lines, wait_for  # noqa: E402
+import sway_session  # noqa: E402
 from cable import Cable  # noqa: E402
-import wayland_harness  # noqa: E402
+from harness import (IO_ERROR, Binaries, check, crlf, expect_lines, reported,  # noqa: E402
+                     wait_for)
+from x_session import Session  # noqa: E402
 
-IO_ERROR = " - IO Fehler - USB-Kabel entfernt? -"
 # Readings as the instrument sends them, with the signs a line can carry: on
 # fr every digit needs Shift, on de + and - sit elsewhere than on us.
 READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
 UINPUT_NAME = "zym-usb virtual keyboard"
 TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def crlf(values):
-    return b"".join(v.encode("latin-1") + b"\r\n" for v in values)
-
-
-def reported(program, text):
-    return any(line == text or line.startswith(text + " (")
-               for line in program.stderr().splitlines())
 
 
 def cpu_seconds(pid):
@@ -202,7 +194,7 @@ def case_uinput(bins, cable):
                 s.close()
 
 
-class LibinputSway(wayland_harness.SwaySession):
+class LibinputSway(sway_session.SwaySession):
     """sway reading the kernel's input devices through libinput, on a seat
     that seatd gives it, as on a real machine; the keyboard layout is de."""
 
@@ -237,17 +229,16 @@ def case_sway(bins, cable):
     window: the first reading's first key included (zym-usb waits for the
     device's readers), then 1,000 readings at the line's rate, each once and
     in order, no key left down."""
-    user = wayland_harness.compositor_user()
-    wbins = wayland_harness.Binaries(bins.bin_dir)
+    user = sway_session.compositor_user()
     with udev_and_seat(user.pw_name), plugged(cable) as port:
         subprocess.run(["udevadm", "settle", "--timeout=30"], timeout=40)
         os.chmod(port, 0o666)  # zym-usb runs as the compositor's user
         os.chmod("/dev/uinput", 0o666)
-        s = LibinputSway(wbins, "sway-libinput")
+        s = LibinputSway(bins, "sway-libinput")
         try:
             s.start_target("de")
             s.zym = harness.Program(s, "zym-usb", s.as_user(
-                [wbins.zym, "--keyboard", "uinput"]), env=s.env)
+                [bins.zym, "--keyboard", "uinput"]), env=s.env)
             s.wait_window("ZYM", timeout=30)
             s.focus_target()
             # At once: the first key goes out while libinput is still
@@ -291,7 +282,6 @@ def main():
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     bins = Binaries(args.bin_dir)
-    bins.bin_dir = args.bin_dir
     os.makedirs("/var/lib/xkb", exist_ok=True)
     cable = Cable()
     failed = 0
@@ -300,7 +290,7 @@ def main():
             continue
         output = io.StringIO()
         start = time.monotonic()
-        harness.Session.started = []
+        harness.SESSIONS.clear()
         with contextlib.redirect_stdout(output):
             rc = harness.run_case(lambda: run(bins, cable))
         elapsed = time.monotonic() - start

@@ -1,90 +1,20 @@
-"""What every end-to-end case needs: a private Xvfb with a keyboard layout,
-the target window that records what it is typed, the simulated instrument,
-the real zym-usb, and a way to wait for things without sleeping blindly."""
+"""An X session for end-to-end cases: a private Xvfb with a keyboard layout,
+the target window that records what it is typed, the simulated instrument and
+the real zym-usb; and the steps and checks that the X cases share."""
 
 import os
 import select
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
-import traceback
 
-
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, predicate, timeout=10.0, interval=0.02):
-    """Polls predicate until it returns something true; returns that."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out after %.1f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-class Binaries:
-    def __init__(self, bin_dir, standin=None, sim=None):
-        self.zym = os.path.join(bin_dir, "zym-usb")
-        self.target = os.path.join(bin_dir, "zym-e2e-target")
-        self.typist = os.path.join(bin_dir, "zym-e2e-typist")
-        self.sim = sim or os.path.join(bin_dir, "zym-sim")
-        self.standin = standin
-
-
-class Program:
-    """A started process with its output in files of the session."""
-
-    def __init__(self, session, name, args, env=None, stdin=None):
-        self.name = name
-        self.stdout_path = session.path(name + ".out")
-        self.stderr_path = session.path(name + ".err")
-        self.process = subprocess.Popen(
-            args, env=env or session.env, stdin=stdin,
-            stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
-        session.programs.append(self)
-
-    def stdout(self):
-        with open(self.stdout_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def stderr(self):
-        with open(self.stderr_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def running(self):
-        return self.process.poll() is None
-
-    def wait(self, timeout):
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure("%s did not end within %.1f s" % (self.name, timeout))
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(2)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+import harness
+from harness import Failure, Program, check, wait_for
 
 
 class Session:
     """One X server with everything a case starts on it."""
-
-    started = []  # every session of this run, for the logs and the clean-up
 
     def __init__(self, binaries, name, layout="us"):
         self.bins = binaries
@@ -92,7 +22,7 @@ class Session:
         self.dir = tempfile.mkdtemp(prefix="zym-e2e-%s-" % name)
         self.programs = []
         self.xvfb = None
-        Session.started.append(self)
+        harness.SESSIONS.append(self)
         self._start_xvfb()
         self.setxkbmap(layout)
 
@@ -274,51 +204,6 @@ class Session:
 
 
 
-def wait_lines(s, count, timeout=20):
-    """Waits until count lines have arrived, as long as they keep coming."""
-    last = [0, time.monotonic()]
-
-    def enough():
-        n = len(s.typed_lines())
-        if n != last[0]:
-            last[:] = [n, time.monotonic()]
-        elif time.monotonic() - last[1] > timeout:
-            raise Failure("typing stalled after %d of %d lines" % (n, count))
-        check(s.zym.running(), "zym-usb ended early:\n" + s.zym.stderr())
-        return n >= count
-
-    wait_for("%d typed lines" % count, enough, timeout=600)
-    return s.typed_lines()
-
-
-def expect_lines(got, expected):
-    if got != expected:
-        for i, (g, e) in enumerate(zip(got, expected)):
-            if g != e:
-                raise Failure("line %d: typed %r, expected %r" % (i + 1, g, e))
-        raise Failure("typed %d lines, expected %d" % (len(got), len(expected)))
-
-
-def run_case(run, keep=False):
-    """Runs one case and ends every session it started. A failure prints the
-    sessions' files and its cause and gives 1; a pass removes the files
-    (unless keep) and gives 0."""
-    try:
-        run()
-    except Exception as error:
-        for session in Session.started:
-            session.close()
-            print(session.logs())
-        if isinstance(error, Failure):
-            print("FAILED: %s" % error)
-        else:
-            traceback.print_exc()
-        return 1
-    for session in Session.started:
-        session.close()
-        if not keep:
-            session.remove_files()
-    return 0
 
 def parse_ppm(data):
     """Width, height and rows of (r, g, b) of a binary PPM (P6, maxval 255)."""
@@ -344,3 +229,28 @@ def parse_ppm(data):
         row = data[start:start + width * 3]
         rows.append([tuple(row[i:i + 3]) for i in range(0, width * 3, 3)])
     return width, height, rows
+
+
+def start_typing(bins, name, layout="us", pacing=True, locks=()):
+    """zym-usb reading the simulated instrument, typing into the target; the
+    readings follow once both windows are up (feed_sim)."""
+    s = Session(bins, name, layout)
+    s.start_sim("--hold", *(() if pacing else ("--no-pacing",)), feed=True)
+    s.start_zym("--device", s.slave)
+    s.zym_window = s.window("ZYM")
+    for lock in locks:
+        s.x("xdotool", "key", lock)
+    s.start_target()
+    return s
+
+
+def wait_title(s, title, timeout=10):
+    wait_for("the application title %r" % title,
+             lambda: s.prop_text(s.zym_window, "WM_ICON_NAME") == title, timeout)
+
+
+def no_keys_held(s, locked=0):
+    held, mods, locked_now = s.held_keys()
+    check(not held and mods == locked,
+          "keys left down on the X server: %s, modifiers 0x%02x" % (held, mods))
+    check(locked_now == locked, "locks are 0x%02x, expected 0x%02x" % (locked_now, locked))

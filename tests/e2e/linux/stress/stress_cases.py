@@ -1,35 +1,21 @@
-#!/usr/bin/env python3
 """Stress of the real zym-usb under Xvfb: a long stream of line noise mixed
 with readings, cable pulls at random moments, and window closes while readings
-are typed. The counts are options, so the same cases run short in CTest and
-long in scripts/stress-long.
-
-    stress.py CASE --bin-dir DIR --sim ZYM_SIM [--count N] [--seed S]
-
-A case chooses its random seed anew unless --seed or STRESS_SEED gives one,
-and prints it first.
-    stress.py --list
+are typed. The counts are options (--count), so the same cases run short in
+CTest and long in scripts/stress-long; each prints its random seed first.
 """
 
-import argparse
-import os
 import random
-import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-from harness import Binaries, Failure, Session, check, run_case, wait_for  # noqa: E402
-from cases import CLOSE_BOUND_S, IO_ERROR, no_keys_held, reported  # noqa: E402
+from harness import (CLOSE_BOUND_S, IO_ERROR, NO_CHARACTER, Failure, check, reported,
+                     wait_for)
+from x_session import Session, no_keys_held
 
 LINE_CAPACITY = 128
 
 
 # -- what the program must make of a byte stream ------------------------------
-
-NO_CHARACTER = (0x81, 0x8D, 0x8F, 0x90, 0x9D)
-
 
 def expected_typing(stream):
     """The values the target must receive, each followed by Enter, from the
@@ -100,7 +86,7 @@ def noisy_stream(rng, count):
 
 # -- the cases ---------------------------------------------------------------
 
-def case_noise(bins, count, seed):
+def case_noise(bins, seed, count=10000):
     """count lines of noise and readings: the target receives exactly the
     accepted readings, each followed by Enter, in order, and nothing else."""
     rng = random.Random(seed)
@@ -190,7 +176,7 @@ def well_formed(s, since):
     return text.count("\n")
 
 
-def case_pulls(bins, count, seed):
+def case_pulls(bins, seed, count=10):
     """count cable pulls at random moments, in the middle of a line too: each
     time the I/O box's text on standard error, and exit code 1 once the box is
     closed, without a hang."""
@@ -223,7 +209,7 @@ def case_pulls(bins, count, seed):
         s.close()
 
 
-def case_closes(bins, count, seed):
+def case_closes(bins, seed, count=10):
     """count window closes while readings are typed: each time exit code 0
     at once, and no modifier left down on the X server."""
     rng = random.Random(seed)
@@ -258,38 +244,3 @@ def case_closes(bins, count, seed):
     finally:
         s.close()
 
-
-CASES = {"noise": (case_noise, 10000), "pulls": (case_pulls, 10), "closes": (case_closes, 10)}
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", nargs="?")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("--bin-dir")
-    parser.add_argument("--sim")
-    parser.add_argument("--count", type=int)
-    parser.add_argument("--seed", type=int)
-    parser.add_argument("--keep", action="store_true", help="keep the files of a passed run")
-    args = parser.parse_args()
-    if args.list or not args.case:
-        print("\n".join(sorted(CASES)))
-        return 0
-    bins = Binaries(args.bin_dir, None, args.sim)
-    run, default_count = CASES[args.case]
-    seed = args.seed
-    if seed is None and os.environ.get("STRESS_SEED"):
-        seed = int(os.environ["STRESS_SEED"])
-    if seed is None:
-        seed = random.SystemRandom().randrange(1 << 31)
-    print("%s: seed %d (run again with --seed %d or STRESS_SEED=%d)" % (args.case, seed, seed,
-                                                                      seed))
-    start = time.monotonic()
-    if run_case(lambda: run(bins, args.count or default_count, seed), args.keep) != 0:
-        return 1
-    print("passed in %.1f s" % (time.monotonic() - start))
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())

@@ -1,7 +1,7 @@
 """A headless sway for end-to-end cases: the compositor runs as an
 unprivileged user (it refuses root) with its own runtime directory; the
 native target window records what it receives; zym-usb and the simulated
-instrument are started as in the X11 cases (harness.py)."""
+instrument are started as in the X11 cases (x_session.py)."""
 
 import json
 import os
@@ -9,11 +9,11 @@ import pwd
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
 import harness  # noqa: E402
-from harness import Failure, Program, check, wait_for  # noqa: E402,F401
+import x_session  # noqa: E402
+from harness import Failure, Program, check, wait_for  # noqa: E402
 
 USER = "zym-sway"
 
@@ -37,13 +37,7 @@ def compositor_user():
         return pwd.getpwnam(USER)
 
 
-class Binaries(harness.Binaries):
-    def __init__(self, bin_dir, sim=None):
-        super().__init__(bin_dir, sim=sim)
-        self.target = os.path.join(bin_dir, "zym-wayland-target")
-
-
-class SwaySession(harness.Session):
+class SwaySession(x_session.Session):
     """One sway with everything a case starts on it."""
 
     # No input devices of its own: the virtual keyboards are the seat's.
@@ -57,7 +51,7 @@ class SwaySession(harness.Session):
         os.chmod(self.dir, 0o755)
         self.programs = []
         self.xvfb = None
-        harness.Session.started.append(self)
+        harness.SESSIONS.append(self)
         self._start_sway()
 
     def _start_sway(self):
@@ -145,7 +139,7 @@ class SwaySession(harness.Session):
         if os.path.exists(self.ready_path):
             os.unlink(self.ready_path)  # a former target's
         self.target = Program(self, "target", self.as_user([
-            self.bins.target, "--out", self.typed_path, "--events", self.events_path,
+            self.bins.wayland_target, "--out", self.typed_path, "--events", self.events_path,
             "--ready", self.ready_path, "--seat-keyboard", layout]))
         wait_for("the target window to take the keyboard focus",
                  lambda: os.path.exists(self.ready_path))

@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""The one entry point of every end-to-end case, on every platform.
+
+    harness.py CASE_FILE --list
+    harness.py CASE_FILE CASE [--bin-dir DIR] [--build-dir DIR] [--sim ZYM_SIM]
+                              [--standin LIBRARY] [--count N] [--seed S] [--keep]
+
+A case file is a Python module; its cases are its functions named case_*,
+called by the rest of the name with dashes (case_every_character_us is
+"every-character-us"), and the entries of its CASES dict, for cases made
+from a table. A case takes the run's Binaries; a case that takes count or seed
+is given them too: count from --count (else the case's own default), seed
+from --seed or ZYM_TEST_SEED, else a new one, printed first for a rerun.
+CMake registers every case of a file as a CTest test (cmake/zym_e2e.cmake).
+
+Also here: what every case needs whatever runs it, polling instead of
+sleeping, checks, the texts of zym-usb's boxes and the readings built from
+every character of Windows-1252."""
+
+import argparse
+import importlib.util
+import inspect
+import os
+import random
+import re
+import subprocess
+import sys
+import time
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, predicate, timeout=10.0, interval=0.02):
+    """Polls predicate until it returns something true; returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def expect_lines(got, expected):
+    if got != expected:
+        for i, (g, e) in enumerate(zip(got, expected)):
+            if g != e:
+                raise Failure("line %d: typed %r, expected %r" % (i + 1, g, e))
+        raise Failure("typed %d lines, expected %d" % (len(got), len(expected)))
+
+
+def wait_lines(s, count, timeout=20):
+    """Waits until the session's target has count lines, as long as they
+    keep coming and zym-usb keeps running."""
+    last = [0, time.monotonic()]
+
+    def enough():
+        n = len(s.typed_lines())
+        if n != last[0]:
+            last[:] = [n, time.monotonic()]
+        elif time.monotonic() - last[1] > timeout:
+            raise Failure("typing stalled after %d of %d lines" % (n, count))
+        check(s.zym.running(), "zym-usb ended early:\n" + s.zym.stderr())
+        return n >= count
+
+    wait_for("%d typed lines" % count, enough, timeout=600)
+    return s.typed_lines()
+
+
+# -- what zym-usb says and types ----------------------------------------------
+
+IO_ERROR = " - IO Fehler - USB-Kabel entfernt? -"
+NOT_FOUND = "ZYM --> USB Kabel nicht angeschlossen - Device Not Found...."
+
+# How soon a closed window ends the process: far below the time the readings
+# still arriving take to type, far above what a busy machine needs.
+CLOSE_BOUND_S = 3.0
+
+# The bytes of Windows-1252 without a character.
+NO_CHARACTER = (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+
+
+def reported(program, text):
+    """The error box's text stood on standard error, alone or with the cause
+    that the driver adds in parentheses."""
+    return any(line == text or line.startswith(text + " (")
+               for line in program.stderr().splitlines())
+
+
+def crlf(values):
+    return b"".join(v.encode("latin-1") + b"\r\n" for v in values)
+
+
+def every_character_readings():
+    """Readings that hold every printable ASCII character and every character
+    of Windows-1252 above them, three to a reading, as text."""
+    chars = [chr(c) for c in range(0x20, 0x7F)]
+    chars += [bytes([b]).decode("cp1252") for b in range(0x80, 0x100) if b not in NO_CHARACTER]
+    while len(chars) % 3:
+        chars.append("0")
+    return [chars[i] + "," + chars[i + 1] + chars[i + 2] for i in range(0, len(chars), 3)]
+
+
+# -- programs ------------------------------------------------------------------
+
+class Binaries:
+    """Where the programs of a run are; Linux programs from --bin-dir, the
+    Windows build's from --build-dir."""
+
+    def __init__(self, bin_dir=None, standin=None, sim=None, build_dir=None):
+        bin_dir = bin_dir or ""
+        self.bin_dir = bin_dir
+        self.build_dir = build_dir
+        self.zym = os.path.join(bin_dir, "zym-usb")
+        self.target = os.path.join(bin_dir, "zym-e2e-target")
+        self.typist = os.path.join(bin_dir, "zym-e2e-typist")
+        self.wayland_target = os.path.join(bin_dir, "zym-wayland-target")
+        self.sim = sim or os.path.join(bin_dir, "zym-sim")
+        self.standin = standin
+
+
+class Program:
+    """A started process with its output in files of the session."""
+
+    def __init__(self, session, name, args, env=None, stdin=None, cwd=None):
+        self.name = name
+        self.stdout_path = session.path(name + ".out")
+        self.stderr_path = session.path(name + ".err")
+        self.process = subprocess.Popen(
+            args, env=env or session.env, stdin=stdin, cwd=cwd,
+            stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
+        session.programs.append(self)
+
+    def stdout(self):
+        with open(self.stdout_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not end within %.1f s" % (self.name, timeout))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(2)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+# Every session of this run (an X server, a compositor, a Wine prefix), for
+# the logs and the clean-up. A session has close(), remove_files() and logs().
+SESSIONS = []
+
+
+def run_case(run, keep=False):
+    """Runs one case and ends every session it started. A failure prints the
+    sessions' files and its cause and gives 1; a pass removes the files
+    (unless keep) and gives 0."""
+    try:
+        run()
+    except Exception as error:
+        for session in SESSIONS:
+            session.close()
+            print(session.logs())
+        if isinstance(error, Failure):
+            print("FAILED: %s" % error)
+        else:
+            traceback.print_exc()
+        return 1
+    for session in SESSIONS:
+        session.close()
+        if not keep:
+            session.remove_files()
+    return 0
+
+
+# -- the command line ------------------------------------------------------------
+
+CASE_NAME = re.compile(r"^[a-z0-9][A-Za-z0-9_-]*$")
+
+
+def load_cases(case_file):
+    """The cases of a case file by name."""
+    path = os.path.abspath(case_file)
+    # The case file's folder and those above it up to this one: where the
+    # session libraries are.
+    folder = os.path.dirname(path)
+    while True:
+        if folder not in sys.path:
+            sys.path.insert(0, folder)
+        if folder == HERE or os.path.dirname(folder) == folder:
+            break
+        folder = os.path.dirname(folder)
+    name = os.path.splitext(os.path.basename(path))[0]
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    sys.modules[name] = module
+    spec.loader.exec_module(module)
+    cases = {name[5:].replace("_", "-"): fn for name, fn in vars(module).items()
+             if name.startswith("case_") and callable(fn)}
+    for name, fn in getattr(module, "CASES", {}).items():
+        if name in cases:
+            raise SystemExit("%s: case %r twice" % (case_file, name))
+        cases[name] = fn
+    for name in cases:
+        if not CASE_NAME.match(name):
+            raise SystemExit("%s: case name %r is not a CTest name of letters, digits and "
+                             "dashes" % (case_file, name))
+    return cases
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description="Runs one end-to-end case.")
+    parser.add_argument("case_file")
+    parser.add_argument("case", nargs="?")
+    parser.add_argument("--list", action="store_true", help="print the file's cases")
+    parser.add_argument("--bin-dir", help="the build's bin directory")
+    parser.add_argument("--build-dir", help="the build directory")
+    parser.add_argument("--sim", help="zym-sim, the simulated instrument")
+    parser.add_argument("--standin", help="the stand-in FTDI library")
+    parser.add_argument("--count", type=int, help="how often a counted case repeats")
+    parser.add_argument("--seed", type=int, help="the random seed (also ZYM_TEST_SEED)")
+    parser.add_argument("--keep", action="store_true", help="keep the files of a passed case")
+    args = parser.parse_args(argv)
+    cases = load_cases(args.case_file)
+    if args.list or not args.case:
+        print("\n".join(sorted(cases)))
+        return 0
+    if args.case not in cases:
+        parser.error("no case %r in %s" % (args.case, args.case_file))
+    case = cases[args.case]
+    bins = Binaries(args.bin_dir, args.standin, args.sim, args.build_dir)
+    params = inspect.signature(case).parameters
+    extra = {}
+    if "count" in params and args.count is not None:
+        extra["count"] = args.count
+    if "seed" in params:
+        seed = args.seed
+        if seed is None and os.environ.get("ZYM_TEST_SEED"):
+            seed = int(os.environ["ZYM_TEST_SEED"])
+        if seed is None:
+            seed = random.SystemRandom().randrange(1 << 31)
+        print("%s: seed %d (run again with --seed %d or ZYM_TEST_SEED=%d)"
+              % (args.case, seed, seed, seed))
+        extra["seed"] = seed
+    start = time.monotonic()
+    if run_case(lambda: case(bins, **extra), keep=args.keep) != 0:
+        return 1
+    print("passed in %.1f s" % (time.monotonic() - start))
+    return 0
+
+
+if __name__ == "__main__":
+    # The case files import this module as harness: one module, one SESSIONS.
+    sys.modules["harness"] = sys.modules[__name__]
+    sys.exit(main())
