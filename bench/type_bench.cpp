@@ -3,10 +3,11 @@
 // typing speed against other tools. Every line is typed as it stands, then
 // Enter.
 //
-//   zym-bench-type [--no-wait] [--keyboard OUTPUT] FILE
+//   zym-bench-type [--no-wait] [--wayland | --keyboard OUTPUT] FILE
 //     --no-wait: the wait flag clear, no flush after each key event
 //     --keyboard: the output of the table (default x11), opened with its
 //                 keymap as zym-usb --keyboard OUTPUT opens it
+//     --wayland:  --keyboard wayland
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -41,13 +42,16 @@ int main(int argc, char** argv) {
     const std::string option = argv[arg];
     if (option == "--no-wait")
       wait = false;
+    else if (option == "--wayland")
+      output = "wayland";
     else if (option == "--keyboard" && arg + 1 < argc - 1)
       output = argv[++arg];
     else
       break;
   }
   if (arg != argc - 1 || platform::linux_backend::FindKeyboardOutput(output) == nullptr) {
-    std::fprintf(stderr, "usage: zym-bench-type [--no-wait] [--keyboard OUTPUT] FILE\n");
+    std::fprintf(stderr,
+                 "usage: zym-bench-type [--no-wait] [--wayland | --keyboard OUTPUT] FILE\n");
     return 2;
   }
   std::ifstream in(argv[argc - 1], std::ios::binary);
