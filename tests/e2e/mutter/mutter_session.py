@@ -73,11 +73,12 @@ class MutterSession(x_session.Session):
         check(self.zym.running(), "zym-usb ended:\n" + self.zym.stderr())
         return self.zym
 
-    def start_target(self, wait=True):
+    def start_target(self, wait=True, read_every_ms=None):
         """The native target; mutter gives the newest window the focus, so it
         starts after zym-usb's window is up. It learns of the focus once the
         seat has a keyboard: with wait, it is waited for (a remote-desktop
-        session brings the seat its keyboard)."""
+        session brings the seat its keyboard). With read_every_ms a busy
+        window that reads that seldom."""
         self.typed_path = self.path("typed.txt")
         self.events_path = self.path("events.txt")
         ready = self.path("target.ready")
@@ -85,7 +86,7 @@ class MutterSession(x_session.Session):
             os.unlink(ready)  # a former target's
         self.target = Program(self, "target", [
             self.bins.wayland_target, "--out", self.typed_path, "--events", self.events_path,
-            "--ready", ready])
+            "--ready", ready] + (["--read-every", str(read_every_ms)] if read_every_ms else []))
         if wait:
             wait_for("the target window to take the keyboard focus",
                      lambda: os.path.exists(ready))
