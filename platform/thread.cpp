@@ -8,7 +8,22 @@ namespace platform {
 
 Thread::~Thread() = default;
 
-std::exception_ptr Thread::FatalException() const { return finished_.load() ? fatal_ : nullptr; }
+std::exception_ptr Thread::FatalException() const {
+  return finished_.load() ? fatal_ : nullptr;
+}
+
+void Thread::Terminate() {
+  {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    terminated_.store(true);
+  }
+  stopRequested_.notify_all();
+}
+
+bool Thread::WaitForTerminate(std::chrono::milliseconds time) {
+  std::unique_lock<std::mutex> lock(stopMutex_);
+  return stopRequested_.wait_for(lock, time, [this] { return terminated_.load(); });
+}
 
 void Thread::Start() {
   // Detached: the process may end while the body is blocked in a driver call
@@ -25,6 +40,8 @@ void Thread::Run() {
   finished_.store(true);
 }
 
-void Thread::Synchronize(const std::function<void()>& call) { platform::Synchronize(call); }
+void Thread::Synchronize(const std::function<void()>& call) {
+  platform::Synchronize(call);
+}
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/linux/command_line.h"
 
+#include <string>
 #include <string_view>
 
 #include "platform/linux/keyboard/output_table.h"
@@ -47,6 +48,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (arg == "--version") {
       result.action = CommandLine::Action::Version;
       return result;
+    }
+    switch (ZYMUSB::ParseProgramOption(argc, argv, &i, &result.options, &result.error)) {
+      case ZYMUSB::OptionParse::Taken:
+        continue;
+      case ZYMUSB::OptionParse::Error:
+        result.action = CommandLine::Action::Error;
+        return result;
+      case ZYMUSB::OptionParse::NotOurs:
+        break;
     }
     // --NAME VALUE or --NAME=VALUE, each at most once.
     std::string_view name = arg, value;
@@ -110,10 +120,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
 const char* UsageText() {
   static const std::string text =
-      "Usage: zym-usb [--device PATH] [--keyboard OUTPUT] [--layout LAYOUT[:VARIANT]]\n"
-      "Reads the readings of a ZYM instrument from its USB cable and types each\n"
-      "one, followed by Enter, into the application that has the keyboard focus.\n"
-      "\n"
+      std::string(
+          "Usage: zym-usb [--device PATH] [--keyboard OUTPUT] [--layout LAYOUT[:VARIANT]]\n"
+          "               [--before KEYS] [--after KEYS] [--decimal-point] [--log FILE]\n"
+          "               [--reconnect]\n"
+          "Reads the readings of a ZYM instrument from its USB cable and types each\n"
+          "one, followed by Enter, into the application that has the keyboard focus.\n"
+          "\n") +
+      ZYMUSB::OptionsUsageText() +
       "  --device PATH  read from this serial device (for example /dev/ttyUSB0)\n"
       "                 instead of searching for the cable \"ZYM / USB\"\n"
       "  --keyboard OUTPUT\n"

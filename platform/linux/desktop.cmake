@@ -69,7 +69,7 @@ zym_warnings(zym_linux_application)
 # resolved once the whole tree is read.
 add_executable(zym-usb main.cpp command_line.cpp)
 target_compile_definitions(zym-usb PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
-target_link_libraries(zym-usb PRIVATE zym_app zym_linux_driver zym_linux_keyboard zym_linux_wayland_keyboard
+target_link_libraries(zym-usb PRIVATE zym_app zym_linux_driver zym_linux_log zym_linux_keyboard zym_linux_wayland_keyboard
                                       zym_linux_application)
 set_target_properties(zym-usb PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 zym_warnings(zym-usb)

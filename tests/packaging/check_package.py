@@ -152,8 +152,9 @@ def check_package(build_dir, work):
     depends = fields.get("Depends", "")
     for library in ("libqt6widgets6", "libx11-6", "libxtst6", "libc6", "qt6-qpa-plugins"):
         check(re.search(r"\b%s\b" % library, depends), "Depends lacks %s: %r" % (library, depends))
-    check(re.search(r"^\s+\d+ bytes,\s+\d+ lines\s+\*\s+postinst", info, re.M),
-          "no executable postinst in:\n" + info)
+    for script in ("postinst", "postrm"):
+        check(re.search(r"^\s+\d+ bytes,\s+\d+ lines\s+\*\s+%s" % script, info, re.M),
+              "no executable %s in:\n%s" % (script, info))
 
     contents = run("dpkg-deb", "-c", deb)
     paths = {line.split()[-1].lstrip("./") for line in contents.splitlines()}
@@ -173,6 +174,7 @@ def check_package(build_dir, work):
     postinst = os.path.join(work, "control")
     run("dpkg-deb", "-e", deb, postinst)
     run("sh", "-n", os.path.join(postinst, "postinst"))
+    run("sh", "-n", os.path.join(postinst, "postrm"))
 
     # cmake --install with the default prefix puts the same files under /usr/local.
     staged = os.path.join(work, "install-root")
