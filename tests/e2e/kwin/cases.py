@@ -6,7 +6,7 @@ window, each case under its own headless KWin (tests/e2e/harness.py runs them).
 import random
 import time
 
-from harness import Failure, check, crlf, expect_lines, wait_for, wait_lines
+from harness import CLOSE_BOUND_S, Failure, check, crlf, expect_lines, wait_for, wait_lines
 from kwin_session import KwinSession
 
 # Readings as the instrument sends them, with the signs a line can carry: on
@@ -74,8 +74,8 @@ def case_burst_into_a_busy_window(bins):
 
 def case_layout_change(bins):
     """The user switches KWin from us to de while zym-usb runs: the readings
-    after the switch are exact on de (typed by us, - and + would come out as
-    ß and ´)."""
+    after the switch are exact on de (typed by us, - would come out as ß, and +
+    as a dead key)."""
     s = start_typing(bins, "layout-change", ["us", "de"])
     before = ["+,12", "-,5", "3,+%"]
     feed(s, before)
@@ -118,7 +118,7 @@ def case_close_while_typing(bins):
     rc = s.zym.wait(5)
     elapsed = time.monotonic() - start
     check(rc == 0, "exit code %s: %s" % (rc, s.zym.stderr()))
-    check(elapsed < 2.0, "took %.2f s to end" % elapsed)
+    check(elapsed < CLOSE_BOUND_S, "took %.2f s to end" % elapsed)
     # zym-usb's last round trip had KWin take every release; the target reads
     # them a moment later. A key left down stays down.
     try:
