@@ -1,25 +1,13 @@
-#!/usr/bin/env python3
 """End-to-end cases of zym-usb's mutter output, each under its own headless
 mutter, typing into a native Wayland window, with no --keyboard and no
---layout: the output and the keymap are chosen by themselves.
+--layout: the output and the keymap are chosen by themselves."""
 
-    cases.py CASE --bin-dir DIR --sim ZYM_SIM    (cases.py --list)
-"""
-
-import argparse
-import os
 import random
 import signal
-import sys
 import time
 
-from mutter_harness import Binaries, MutterSession, check, wait_for
-from harness import expect_lines, wait_lines
-import harness
-
-
-def crlf(values):
-    return b"".join(v.encode("latin-1") + b"\r\n" for v in values)
+from harness import check, crlf, expect_lines, wait_for, wait_lines
+from mutter_session import MutterSession
 
 
 def start_typing(bins, name, layout):
@@ -45,21 +33,17 @@ def no_keys_held(s):
 READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
 
 
-def layout_case(layout, name):
-    def run(bins):
-        s = start_typing(bins, "layout-" + layout, layout)
-        check('by the keymap "%s"' % name in s.zym.stderr(),
-              "not mutter's keymap: %s" % s.zym.stderr())
-        s.feed_sim(crlf(READINGS))
-        expect_lines(wait_lines(s, len(READINGS)), READINGS)
-        no_keys_held(s)
-    return run
+def layout_case(bins, layout, name):
+    s = start_typing(bins, "layout-" + layout, layout)
+    check('by the keymap "%s"' % name in s.zym.stderr(),
+          "not mutter's keymap: %s" % s.zym.stderr())
+    s.feed_sim(crlf(READINGS))
+    expect_lines(wait_lines(s, len(READINGS)), READINGS)
+    no_keys_held(s)
 
 
-def case_many(bins):
+def case_many(bins, seed):
     """1,000 readings at the line's 4800 baud arrive, each once and in order."""
-    seed = int(os.environ.get("ZYM_TEST_SEED", random.randrange(1 << 32)))
-    print("seed %d" % seed)
     rng = random.Random(seed)
     values = ["%d,%02d" % (rng.randrange(10), rng.randrange(100)) for _ in range(1000)]
     s = start_typing(bins, "many", "de")
@@ -96,31 +80,7 @@ def case_compositor_lost(bins):
 
 
 CASES = {
-    "layout_us": layout_case("us", "English (US)"),
-    "layout_de": layout_case("de", "German"),
-    "layout_fr": layout_case("fr", "French"),
-    "many": case_many,
-    "end_while_typing": case_end_while_typing,
-    "compositor_lost": case_compositor_lost,
+    "layout-us": lambda bins: layout_case(bins, "us", "English (US)"),
+    "layout-de": lambda bins: layout_case(bins, "de", "German"),
+    "layout-fr": lambda bins: layout_case(bins, "fr", "French"),
 }
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", nargs="?")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("--bin-dir")
-    parser.add_argument("--sim")
-    parser.add_argument("--keep", action="store_true", help="keep the files of a passed case")
-    args = parser.parse_args()
-    if args.list:
-        print("\n".join(CASES))
-        return 0
-    if args.case not in CASES:
-        parser.error("unknown case %r" % args.case)
-    bins = Binaries(args.bin_dir, sim=args.sim)
-    return harness.run_case(lambda: CASES[args.case](bins), keep=args.keep)
-
-
-if __name__ == "__main__":
-    sys.exit(main())

@@ -8,24 +8,16 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "linux"))
-sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wayland"))
 import harness  # noqa: E402
-from harness import Failure, Program, check, wait_for  # noqa: E402,F401
-import wayland_harness  # noqa: E402
+import sway_session  # noqa: E402
+import x_session  # noqa: E402
+from harness import Program, check, wait_for  # noqa: E402
 
 
-class Binaries(harness.Binaries):
-    def __init__(self, bin_dir, sim=None):
-        super().__init__(bin_dir, sim=sim)
-        self.target = os.path.join(bin_dir, "zym-wayland-target")
-        self.locale1 = os.path.join(bin_dir, "zym-locale1")
-
-
-class MutterSession(harness.Session):
+class MutterSession(x_session.Session):
     """One mutter with its buses and everything a case starts on it."""
 
     def __init__(self, binaries, name, layout):
@@ -35,7 +27,7 @@ class MutterSession(harness.Session):
         self.programs = []
         self.xvfb = None
         self.mutter = None
-        harness.Session.started.append(self)
+        harness.SESSIONS.append(self)
         runtime = self.path("runtime")
         os.mkdir(runtime, 0o700)
         self.env = {k: v for k, v in os.environ.items()
@@ -45,7 +37,8 @@ class MutterSession(harness.Session):
                         XDG_CONFIG_HOME=self.path("config"), XDG_CACHE_HOME=self.path("cache"))
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self._bus("session")
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._bus("system")
-        self.locale1 = Program(self, "locale1", [self.bins.locale1, layout])
+        self.locale1 = Program(self, "locale1", [os.path.join(self.bins.bin_dir, "zym-locale1"),
+                                                  layout])
         wait_for("locale1 to take its name", lambda: "ready" in self.locale1.stdout())
         self.mutter = Program(self, "mutter", [
             "mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1024x768",
@@ -86,12 +79,12 @@ class MutterSession(harness.Session):
         self.events_path = self.path("events.txt")
         ready = self.path("target.ready")
         self.target = Program(self, "target", [
-            self.bins.target, "--out", self.typed_path, "--events", self.events_path,
+            self.bins.wayland_target, "--out", self.typed_path, "--events", self.events_path,
             "--ready", ready])
         wait_for("the target window to take the keyboard focus", lambda: os.path.exists(ready))
         return self.target
 
-    key_state = wayland_harness.SwaySession.key_state
+    key_state = sway_session.SwaySession.key_state
 
     def stop_mutter(self, sig=signal.SIGTERM):
         """Mutter 43 can spin when stopped with clients still connected: they
