@@ -1,16 +1,33 @@
 #include "platform/thread.h"
 
 #include <thread>
+#include <utility>
 
 #include "platform/sync.h"
 
 namespace platform {
+namespace {
+ThreadStarter& Starter() {
+  static ThreadStarter starter;
+  return starter;
+}
+}  // namespace
+
+void SetThreadStarter(ThreadStarter starter) {
+  Starter() = std::move(starter);
+}
 
 Thread::~Thread() = default;
 
-std::exception_ptr Thread::FatalException() const { return finished_.load() ? fatal_ : nullptr; }
+std::exception_ptr Thread::FatalException() const {
+  return finished_.load() ? fatal_ : nullptr;
+}
 
 void Thread::Start() {
+  if (Starter()) {
+    Starter()([this] { Run(); });
+    return;
+  }
   // Detached: the process may end while the body is blocked in a driver call
   // or waiting for a synchronous call, and nothing must wait for it then.
   std::thread([this] { Run(); }).detach();
@@ -25,6 +42,8 @@ void Thread::Run() {
   finished_.store(true);
 }
 
-void Thread::Synchronize(const std::function<void()>& call) { platform::Synchronize(call); }
+void Thread::Synchronize(const std::function<void()>& call) {
+  platform::Synchronize(call);
+}
 
 }  // namespace platform
