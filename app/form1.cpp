@@ -7,7 +7,7 @@ TForm1* Form1 = nullptr;
 TForm1::TForm1(platform::Form& window) : Window(window), Panel1(window.Panel1()) {}
 
 void TForm1::FormCreate(TForm1& /*Sender*/) {
-  Panel1.SetCaption("USB o.k.");
+  Panel1.SetCaption(CableMissing ? CableMissingText : "USB o.k.");
   platform::App().SetIcon(Window.FormIcon());
   USBThread = new TUSBThread();
 }

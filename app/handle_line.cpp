@@ -4,8 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/options.h"
+#include "app/reading_log.h"
 #include "app/zym_usb.h"
 #include "keys/literal_keys.h"
+#include "keys/send_keys.h"
 
 namespace ZYM_USB {
 namespace {
@@ -30,10 +33,20 @@ void TUSBThread::HandleLine() {
 
   Form1->Panel1.SetCaption((value + " m/s").c_str());
   platform::App().SetTitle((" " + value + " m/s").c_str());
+  // On record before it is typed: a reading typed into the wrong window is
+  // still in the log.
+  LogReading(value);
+
+  const ZYMUSB::Options& options = ZYMUSB::ProgramOptions;
+  // The keys around the value are the user's own key strings, checked at start.
+  if (!options.before.empty()) SendKey32::SendKeys(options.before.c_str(), true);
   // The bytes come from outside: the value is typed as it stands, never read
   // as key-string syntax, and nothing in it can open a box that would stop
   // the reader until somebody clicks.
-  SendKey32::TypeLiteral(value, true);
+  std::string typed = value;
+  if (options.decimalPoint) typed[1] = '.';
+  SendKey32::TypeText(typed, true);
+  if (!options.after.empty()) SendKey32::SendKeys(options.after.c_str(), true);
 }
 
 }  // namespace ZYM_USB

@@ -1,5 +1,6 @@
 // The reader thread: polls the driver, reads what is queued and frames it into
 // lines at each carriage return, handing every line to the main thread.
+#include "app/connect_cable.h"
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
 
@@ -13,6 +14,22 @@ constexpr platform::DWORD ReceiveWaitBoundMs = 100;
 }  // namespace
 
 platform::ShortString<128> LineBuffer;
+bool CableMissing = false;
+// Twice a second: a cable that is back is found within a second.
+unsigned ReconnectPeriodMs = 500;
+
+namespace {
+void ShowCableMissing() {
+  Form1->Panel1.SetCaption(CableMissingText);
+  platform::App().SetTitle(CableMissingTitle);
+}
+
+// As at start: the panel says the cable is ready, the title is the program's.
+void ShowCableBack() {
+  Form1->Panel1.SetCaption("USB o.k.");
+  platform::App().SetTitle("ZYM --> USB");
+}
+}  // namespace
 
 platform::DWORD BytesWaiting() {
   D2XXUnit::QueryRxQueue();
@@ -24,17 +41,48 @@ TUSBThread::TUSBThread() {
   Start();
 }
 
+void TUSBThread::LoseCable() {
+  D2XXUnit::CableLost = false;
+  D2XXUnit::CloseDevice();
+  LineBuffer.Clear();  // not joined to what follows the return
+  CableMissing = true;
+  Synchronize(&ShowCableMissing);
+}
+
+void TUSBThread::AwaitCable() {
+  while (!Terminated()) {
+    if (ZYMUSB::ConnectCable()) {
+      CableMissing = false;
+      Synchronize(&ShowCableBack);
+      return;
+    }
+    if (WaitForTerminate(std::chrono::milliseconds(ReconnectPeriodMs))) return;
+  }
+}
+
 void TUSBThread::Execute() {
   while (!Terminated()) {
+    if (CableMissing) {
+      AwaitCable();
+      continue;
+    }
     if (BytesWaiting() == 0) {
+      if (D2XXUnit::CableLost) {
+        LoseCable();
+        continue;
+      }
       D2XXUnit::WaitForReceive(ReceiveWaitBoundMs);
       continue;
     }
     // Ask again: more may have arrived since, and a read of what is queued
     // does not wait for the line.
     const platform::DWORD count = BytesWaiting();
-    if (count == 0) continue;
+    if (count == 0) continue;  // a lost cable is seen at the next query
     const platform::DWORD n = D2XXUnit::ReadDevice(count);
+    if (D2XXUnit::CableLost) {
+      LoseCable();
+      continue;
+    }
     // Every byte of the read is framed before the stop request is looked at again.
     for (platform::DWORD i = 0; i < n; ++i) {
       const unsigned char byte = D2XXUnit::InBuffer[i];

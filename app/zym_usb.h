@@ -22,6 +22,14 @@ class TUSBThread : public platform::Thread {
 
  protected:
   void Execute() override;
+
+ private:
+  // --reconnect: the cable went missing during a call. The handle goes, the
+  // line cut off by the pull is dropped, and the window says so.
+  void LoseCable();
+  // Tries to open the cable again every ReconnectPeriodMs until it is back
+  // and set up as at start, or until the stop request.
+  void AwaitCable();
 };
 
 class TForm1 {
@@ -48,6 +56,14 @@ extern const platform::FormDescription Form1Description;
 
 // What CreateForm runs once the form is built: makes Form1, then FormCreate.
 void CreateForm1(platform::Form& window);
+
+// --reconnect: the cable is missing and the reader waits for it. Set by the
+// start-up before the reader exists, then by the reader alone.
+extern bool CableMissing;
+constexpr const char* CableMissingText = "Kabel fehlt";
+constexpr const char* CableMissingTitle = " Kabel fehlt";
+// How long the reader waits between two attempts to open a missing cable.
+extern unsigned ReconnectPeriodMs;
 
 // The number of bytes in the driver's receive queue.
 platform::DWORD BytesWaiting();

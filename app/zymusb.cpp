@@ -1,5 +1,10 @@
 #include "app/zymusb.h"
 
+#include <cstdio>
+
+#include "app/connect_cable.h"
+#include "app/options.h"
+#include "app/reading_log.h"
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
 #include "platform/application.h"
@@ -7,32 +12,30 @@
 namespace ZYMUSB {
 namespace {
 constexpr const char* ApplicationTitle = "ZYM --> USB";
-constexpr const char* CableDescription = "ZYM / USB";
 constexpr int ExitNormal = 0;
 constexpr int ExitDriverFailure = 1;
+constexpr int ExitBadOption = 2;
 }  // namespace
 
 void Main() {
   platform::Application& app = platform::App();
+  // Key strings the user wrote are checked once, before anything is shown:
+  // a mistake in them must not open a box at every reading.
+  if (const std::string problem = CheckOptions(ProgramOptions); !problem.empty()) {
+    std::fprintf(stderr, "zym-usb: %s\n", problem.c_str());
+    std::fflush(stderr);
+    app.EndProcess(ExitBadOption);
+  }
+
   app.Initialize();
   // Before the open, so that the task-bar button is named whatever the open does.
   app.SetTitle(ApplicationTitle);
+  ZYM_USB::OpenReadingLog(ProgramOptions.logPath);
 
-  // A failed open is reported and ends the process inside OpenDevice; this test
-  // makes sure that nothing below ever runs on an unopened cable.
-  if (D2XXUnit::OpenDevice(CableDescription) != platform::FT_OK) app.EndProcess(ExitDriverFailure);
-
-  D2XXUnit::BaudRate = 4800;
-  D2XXUnit::DataBits = platform::FT_BITS_8;
-  D2XXUnit::StopBits = platform::FT_STOP_BITS_1;
-  D2XXUnit::Parity = platform::FT_PARITY_NONE;
-  D2XXUnit::FlowControl = platform::FT_FLOW_NONE;
-  // Each reports its own failure and does not come back from it.
-  D2XXUnit::ApplyBaudRate();
-  D2XXUnit::ApplyDataCharacteristics();
-  D2XXUnit::ApplyFlowControl();
-  // After every setting and before the reader exists: older bytes are never handed on.
-  D2XXUnit::PurgeReceive();
+  D2XXUnit::WaitForCable = ProgramOptions.reconnect;
+  // Without --reconnect a missing cable is reported and ends the process here.
+  ZYM_USB::CableMissing = !ConnectCable();
+  if (ZYM_USB::CableMissing) app.SetTitle(ZYM_USB::CableMissingTitle);
 
   app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
   app.Run();

@@ -1,12 +1,14 @@
-// Types a text through the X11 keyboard backend as zym-usb types its readings
+// Types a text through XTest (or --wayland) as zym-usb types its readings
 // (TypeLiteral, wait flag set), into whichever window has the focus; for the
 // typing speed against other tools. Every line is typed as it stands, then
 // Enter.
 //
-//   zym-bench-type [--no-wait] [--wayland] FILE
+//   zym-bench-type [--no-wait] [--wayland | --keyboard OUTPUT] FILE
 //     --no-wait: the wait flag clear, no flush after each key event
 //     --wayland: through the compositor's virtual keyboard, by its keymap, as
 //                zym-usb --keyboard wayland types
+//     --keyboard OUTPUT: through that output of the table (kwin, mutter, ...),
+//                as zym-usb --keyboard OUTPUT types
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -36,35 +38,39 @@ void TypeLines(const std::string& text, bool wait) {
 
 int main(int argc, char** argv) {
   bool wait = true;
-  bool wayland = false;
+  std::string output;  // empty: XTest
   int arg = 1;
   for (; arg < argc - 1; ++arg) {
     const std::string option = argv[arg];
     if (option == "--no-wait")
       wait = false;
     else if (option == "--wayland")
-      wayland = true;
+      output = "wayland";
+    else if (option == "--keyboard" && arg + 1 < argc - 1)
+      output = argv[++arg];
     else
       break;
   }
   if (arg != argc - 1) {
-    std::fprintf(stderr, "usage: zym-bench-type [--no-wait] [--wayland] FILE\n");
+    std::fprintf(stderr,
+                 "usage: zym-bench-type [--no-wait] [--wayland | --keyboard OUTPUT] FILE\n");
     return 2;
   }
   std::ifstream in(argv[argc - 1], std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string error;
   static std::unique_ptr<platform::linux_backend::LinuxKeyboard> chosen;
-  if (wayland) {
+  if (!output.empty()) {
     platform::linux_backend::KeyboardRequest request;
-    request.output = "wayland";
+    request.output = output;
     chosen = platform::linux_backend::ChooseKeyboard(request, &error);
   } else {
-    auto xtest = platform::linux_backend::XTestOutput::Open(nullptr, &error);
+    std::shared_ptr<platform::linux_backend::XTestOutput> xtest =
+        platform::linux_backend::XTestOutput::Open(nullptr, &error);
     if (xtest) {
       std::uint32_t layout = 0;
       auto keymap = xtest->ServerKeymap(&layout);
-      chosen = std::make_unique<platform::linux_backend::LinuxKeyboard>(std::move(xtest),
+      chosen = std::make_unique<platform::linux_backend::LinuxKeyboard>(xtest, xtest,
                                                                         std::move(keymap), layout);
     }
   }

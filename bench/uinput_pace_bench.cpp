@@ -1,7 +1,7 @@
 // The uinput output's pacing, measured: key events written to a memory file in
 // place of /dev/uinput as fast as the output lets them go. A burst of 24 goes
-// out at once, the 25th waits for the frame (16.7 ms) to pass, and a long run
-// settles at 24 key events a frame; the kernel keeps 64 events (32 key events
+// out at once, the 25th waits for the window (50 ms) to pass, and a long run
+// settles at 24 key events a window; the kernel keeps 64 events (32 key events
 // with their reports) per reader.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>

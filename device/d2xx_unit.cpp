@@ -19,9 +19,22 @@ char DeviceDescription[DeviceDescriptionSize] = {};
 DWORD RxQueueCount = 0;
 BYTE InBuffer[InBufferSize] = {};
 
+bool WaitForCable = false;
+bool CableLost = false;
+
 namespace {
 const platform::DriverFunctions& Ft() {
   return platform::Driver();
+}
+
+// A missing cable is the caller's to wait for when --reconnect asks for it;
+// everything else goes to the failure report.
+void Report(const char* prefix, FT_STATUS status, const char* call = nullptr) {
+  if (WaitForCable && MeansNoCable(status)) {
+    CableLost = true;
+    return;
+  }
+  ReportDriverError(prefix, status, call);
 }
 }  // namespace
 
@@ -35,37 +48,38 @@ FT_STATUS OpenDevice(const char* description) {
   StoreDescription(description);
   FT_STATUS status =
       Ft().FT_OpenEx(DeviceDescription, platform::FT_OPEN_BY_DESCRIPTION, &DeviceHandle);
-  ReportDriverError("ZYM --> USB Kabel nicht angeschlossen", status, "FT_OpenEx");
+  Report("ZYM --> USB Kabel nicht angeschlossen", status, "FT_OpenEx");
   return status;
 }
 
 FT_STATUS ApplyBaudRate() {
   FT_STATUS status = Ft().FT_SetBaudRate(DeviceHandle, BaudRate);
-  ReportDriverError("FT_SetBaudRate", status);
+  Report("FT_SetBaudRate", status);
   return status;
 }
 
 FT_STATUS ApplyDataCharacteristics() {
   FT_STATUS status = Ft().FT_SetDataCharacteristics(DeviceHandle, DataBits, StopBits, Parity);
-  ReportDriverError("FT_SetDataCharacteristics", status);
+  Report("FT_SetDataCharacteristics", status);
   return status;
 }
 
 FT_STATUS ApplyFlowControl() {
   FT_STATUS status = Ft().FT_SetFlowControl(DeviceHandle, FlowControl, XonChar, XoffChar);
-  ReportDriverError("FT_SetFlowControl", status);
+  Report("FT_SetFlowControl", status);
   return status;
 }
 
 FT_STATUS PurgeReceive() {
   FT_STATUS status = Ft().FT_Purge(DeviceHandle, platform::FT_PURGE_RX);
-  ReportDriverError("FT_Purge RX", status, "FT_Purge");
+  Report("FT_Purge RX", status, "FT_Purge");
   return status;
 }
 
 FT_STATUS QueryRxQueue() {
   FT_STATUS status = Ft().FT_GetQueueStatus(DeviceHandle, &RxQueueCount);
-  ReportDriverError("FT_GetQueueStatus", status);
+  if (status != platform::FT_OK) RxQueueCount = 0;
+  Report("FT_GetQueueStatus", status);
   return status;
 }
 
@@ -74,10 +88,16 @@ DWORD ReadDevice(DWORD count) {
   if (count > InBufferSize) count = InBufferSize;
   DWORD returned = 0;
   FT_STATUS status = Ft().FT_Read(DeviceHandle, InBuffer, count, &returned);
-  ReportDriverError("FT_Read", status);
+  Report("FT_Read", status);
+  if (status != platform::FT_OK) return 0;  // a lost cable: what it held is gone
   // The caller walks this many bytes of InBuffer: never let a driver's count
   // point behind what was asked for.
   return returned < count ? returned : count;
+}
+
+void CloseDevice() {
+  if (DeviceHandle != nullptr && Ft().FT_Close != nullptr) Ft().FT_Close(DeviceHandle);
+  DeviceHandle = nullptr;
 }
 
 void WaitForReceive(DWORD boundMs) {

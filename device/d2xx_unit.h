@@ -50,6 +50,21 @@ DWORD ReadDevice(DWORD count);
 // Returns when received bytes are waiting, or after boundMs at the latest.
 void WaitForReceive(DWORD boundMs);
 
+// Lets the open handle go (FT_Close where the driver has it) and forgets it.
+void CloseDevice();
+
+// With --reconnect: a status that means the cable is missing (2, device not
+// found; 4, I/O error) is not reported; the operation sets CableLost and
+// returns, so that the caller can wait for the cable. Set by the start-up
+// before the open. Every other failure is reported as always.
+extern bool WaitForCable;
+constexpr bool MeansNoCable(FT_STATUS status) {
+  return status == platform::FT_DEVICE_NOT_FOUND || status == platform::FT_IO_ERROR;
+}
+// Set by the operation that met a missing cable; whoever handles it clears it.
+// Used by one thread at a time: the start-up, then the reader thread.
+extern bool CableLost;
+
 // Copies at most 49 characters of text into DeviceDescription, NUL-terminated.
 void StoreDescription(const char* text);
 

@@ -15,5 +15,7 @@ namespace SendKey32 {
 // character the platform cannot type at all, is left out with one line on
 // standard error, and the rest is typed. Every key pressed is released.
 void TypeLiteral(std::string_view text, bool wait);
+// The same without the Enter.
+void TypeText(std::string_view text, bool wait);
 
 }  // namespace SendKey32

@@ -51,6 +51,10 @@ struct DriverFunctions {
   FT_STATUS(FT_API* FT_Read)
   (FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead, DWORD* lpBytesReturned) = nullptr;
 
+  // Optional: lets the handle go, so that a cable that was pulled can be
+  // opened again (--reconnect). Without it the handle is simply dropped.
+  FT_STATUS(FT_API* FT_Close)(FT_HANDLE ftHandle) = nullptr;
+
   // Returns when received bytes are waiting, or after boundMs at the latest.
   // A backend that cannot wait on the driver sleeps for at most the bound.
   void (*WaitForReceive)(FT_HANDLE ftHandle, DWORD boundMs) = nullptr;

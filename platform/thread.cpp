@@ -23,6 +23,19 @@ std::exception_ptr Thread::FatalException() const {
   return finished_.load() ? fatal_ : nullptr;
 }
 
+void Thread::Terminate() {
+  {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    terminated_.store(true);
+  }
+  stopRequested_.notify_all();
+}
+
+bool Thread::WaitForTerminate(std::chrono::milliseconds time) {
+  std::unique_lock<std::mutex> lock(stopMutex_);
+  return stopRequested_.wait_for(lock, time, [this] { return terminated_.load(); });
+}
+
 void Thread::Start() {
   if (Starter()) {
     Starter()([this] { Run(); });

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
 
 namespace platform {
 
@@ -22,7 +25,7 @@ class Thread {
   virtual ~Thread();
 
   // Sets the stop request; the body reads it with Terminated().
-  void Terminate() { terminated_.store(true); }
+  void Terminate();
   bool Terminated() const { return terminated_.load(); }
   // True once the body has returned or left with an exception.
   bool Finished() const { return finished_.load(); }
@@ -36,12 +39,16 @@ class Thread {
   void Start();
   virtual void Execute() = 0;
   void Synchronize(const std::function<void()>& call);
+  // Sleeps for the time, or until the stop request is set; true when it is.
+  bool WaitForTerminate(std::chrono::milliseconds time);
 
  private:
   void Run();
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{false};
   std::exception_ptr fatal_;
+  std::mutex stopMutex_;
+  std::condition_variable stopRequested_;
 };
 
 }  // namespace platform

@@ -42,6 +42,8 @@ const char* NameOf(DriverFunction function) {
       return "FT_GetQueueStatus";
     case DriverFunction::Read:
       return "FT_Read";
+    case DriverFunction::Close:
+      return "FT_Close";
     case DriverFunction::WaitForReceive:
       return "WaitForReceive";
   }
@@ -79,6 +81,7 @@ ScriptedDriver::ScriptedDriver() {
   table.FT_Purge = &Purge;
   table.FT_GetQueueStatus = &GetQueueStatus;
   table.FT_Read = &Read;
+  table.FT_Close = &Close;
   table.WaitForReceive = &WaitForReceive;
   table.LastFailureDetail = &LastFailureDetail;
   SetDriver(table);
@@ -106,6 +109,16 @@ void ScriptedDriver::Queue(std::string_view bytes) {
 void ScriptedDriver::FailCall(DriverFunction function, int nth, FT_STATUS status) {
   std::lock_guard lock(mutex_);
   failures_[{function, nth}] = status;
+}
+
+void ScriptedDriver::FailCallsFrom(DriverFunction function, int nth, FT_STATUS status) {
+  std::lock_guard lock(mutex_);
+  failuresFrom_[function] = {nth, status};
+}
+
+void ScriptedDriver::Heal(DriverFunction function) {
+  std::lock_guard lock(mutex_);
+  failuresFrom_.erase(function);
 }
 
 void ScriptedDriver::OnCall(DriverFunction function, int nth, std::function<void()> hook) {
@@ -202,7 +215,14 @@ FT_STATUS ScriptedDriver::Serve(DriverCall call,
   if (hook) hook();
   std::lock_guard lock(mutex_);
   auto failure = failures_.find({call.function, nth});
-  call.status = failure != failures_.end() ? failure->second : serve(call);
+  auto failingFrom = failuresFrom_.find(call.function);
+  if (failure != failures_.end()) {
+    call.status = failure->second;
+  } else if (failingFrom != failuresFrom_.end() && nth >= failingFrom->second.first) {
+    call.status = failingFrom->second.second;
+  } else {
+    call.status = serve(call);
+  }
   calls_.push_back(call);
   changed_.notify_all();
   return call.status;
@@ -241,6 +261,15 @@ FT_STATUS ScriptedDriver::Purge(FT_HANDLE ftHandle, ULONG Mask) {
   ScriptedDriver& self = Current();
   return self.Serve(MakeCall(DriverFunction::Purge, ftHandle, {Mask}), [&self, Mask](DriverCall&) {
     if ((Mask & FT_PURGE_RX) != 0) self.queue_.clear();
+    return FT_OK;
+  });
+}
+
+FT_STATUS ScriptedDriver::Close(FT_HANDLE ftHandle) {
+  ScriptedDriver& self = Current();
+  // What the handle had queued goes with it; chunks still to come arrive later.
+  return self.Serve(MakeCall(DriverFunction::Close, ftHandle, {}), [&self](DriverCall&) {
+    self.queue_.clear();
     return FT_OK;
   });
 }

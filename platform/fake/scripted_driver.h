@@ -27,6 +27,7 @@ enum class DriverFunction {
   Purge,
   GetQueueStatus,
   Read,
+  Close,
   WaitForReceive,
 };
 
@@ -62,6 +63,10 @@ class ScriptedDriver {
   void Queue(std::string_view bytes);
   // The nth call (from 1) of the function returns status and does nothing else.
   void FailCall(DriverFunction function, int nth, FT_STATUS status);
+  // Every call of the function from the nth on returns status (a cable that
+  // never comes back), until Heal.
+  void FailCallsFrom(DriverFunction function, int nth, FT_STATUS status);
+  void Heal(DriverFunction function);
   // Runs hook inside the nth call of the function, before it is served.
   void OnCall(DriverFunction function, int nth, std::function<void()> hook);
   // A read delivers at most this many bytes, however many are queued.
@@ -114,6 +119,7 @@ class ScriptedDriver {
   static FT_STATUS GetQueueStatus(FT_HANDLE ftHandle, DWORD* dwRxBytes);
   static FT_STATUS Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead,
                         DWORD* lpBytesReturned);
+  static FT_STATUS Close(FT_HANDLE ftHandle);
   static void WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs);
   static const char* LastFailureDetail();
 
@@ -122,6 +128,7 @@ class ScriptedDriver {
   std::deque<std::string> chunks_;
   std::deque<char> queue_;
   std::map<Key, FT_STATUS> failures_;
+  std::map<DriverFunction, std::pair<int, FT_STATUS>> failuresFrom_;
   std::map<Key, std::function<void()>> hooks_;
   std::map<DriverFunction, int> counts_;
   std::vector<DriverCall> calls_;

@@ -1,8 +1,40 @@
 #include "platform/linux/command_line.h"
 
+#include <string>
 #include <string_view>
 
+#include "platform/linux/keyboard/output_table.h"
+
 namespace platform::linux_backend {
+namespace {
+
+// "x11, uinput, wayland, ...": the names of the table of outputs.
+std::string OutputNames() {
+  std::string names;
+  for (const OutputEntry& entry : KeyboardOutputs())
+    names += std::string(names.empty() ? "" : ", ") + entry.name;
+  return names;
+}
+
+// Each output's help lines, the name before the first, the rest under it.
+std::string OutputHelp() {
+  std::string help;
+  for (const OutputEntry& entry : KeyboardOutputs()) {
+    std::string name = std::string("                   ") + entry.name;
+    name.resize(28, ' ');
+    std::string_view lines = entry.help;
+    bool first = true;
+    while (!lines.empty()) {
+      const auto end = lines.find('\n');
+      help += (first ? name : std::string(28, ' ')) + std::string(lines.substr(0, end)) + "\n";
+      first = false;
+      lines = end == lines.npos ? std::string_view() : lines.substr(end + 1);
+    }
+  }
+  return help;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine result;
@@ -17,6 +49,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       result.action = CommandLine::Action::Version;
       return result;
     }
+    switch (ZYMUSB::ParseProgramOption(argc, argv, &i, &result.options, &result.error)) {
+      case ZYMUSB::OptionParse::Taken:
+        continue;
+      case ZYMUSB::OptionParse::Error:
+        result.action = CommandLine::Action::Error;
+        return result;
+      case ZYMUSB::OptionParse::NotOurs:
+        break;
+    }
     // --NAME VALUE or --NAME=VALUE, each at most once.
     std::string_view name = arg, value;
     bool hasValue = false;
@@ -26,13 +67,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       hasValue = true;
     }
     std::string* target = nullptr;
-    const char* needs = "";
+    std::string needs;
     if (name == "--device") {
       target = &result.devicePath;
       needs = "--device needs the path of a serial device";
     } else if (name == "--keyboard") {
       target = &result.keyboard;
-      needs = "--keyboard needs one of x11, uinput, wayland";
+      needs = "--keyboard needs one of " + OutputNames();
     } else if (name == "--layout") {
       target = &result.layout;
       needs = "--layout needs a keyboard layout such as de or de:nodeadkeys";
@@ -58,7 +99,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     *target = value;
     if (target == &result.devicePath) haveDevice = true;
-    if (target == &result.keyboard && value != "x11" && value != "uinput" && value != "wayland") {
+    if (target == &result.keyboard && FindKeyboardOutput(*target) == nullptr) {
       result.action = CommandLine::Action::Error;
       result.error = needs;
       return result;
@@ -78,29 +119,32 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 }
 
 const char* UsageText() {
-  return "Usage: zym-usb [--device PATH] [--keyboard OUTPUT] [--layout LAYOUT[:VARIANT]]\n"
-         "Reads the readings of a ZYM instrument from its USB cable and types each\n"
-         "one, followed by Enter, into the application that has the keyboard focus.\n"
-         "\n"
-         "  --device PATH  read from this serial device (for example /dev/ttyUSB0)\n"
-         "                 instead of searching for the cable \"ZYM / USB\"\n"
-         "  --keyboard OUTPUT\n"
-         "                 type through this output instead of the one chosen at\n"
-         "                 start-up:\n"
-         "                   x11      XTest: X11 and XWayland windows (without Wayland)\n"
-         "                   uinput   a virtual keyboard of the kernel (/dev/uinput):\n"
-         "                            every window (on Wayland without the protocol)\n"
-         "                   wayland  the compositor's virtual keyboard protocol\n"
-         "                            (sway and other wlroots compositors)\n"
-         "  --layout LAYOUT[:VARIANT]\n"
-         "                 type by this keyboard layout (for example de or\n"
-         "                 de:nodeadkeys) instead of the desktop's\n"
-         "  --help         show this text\n"
-         "  --version      show the version\n"
-         "\n"
-         "Reading the cable needs access to its device: the udev rules installed\n"
-         "with zym-usb give it to the user at the seat; without them, add the user\n"
-         "to the group \"dialout\" (sudo usermod -aG dialout $USER) and log in again.\n";
+  static const std::string text =
+      std::string(
+          "Usage: zym-usb [--device PATH] [--keyboard OUTPUT] [--layout LAYOUT[:VARIANT]]\n"
+          "               [--before KEYS] [--after KEYS] [--decimal-point] [--log FILE]\n"
+          "               [--reconnect]\n"
+          "Reads the readings of a ZYM instrument from its USB cable and types each\n"
+          "one, followed by Enter, into the application that has the keyboard focus.\n"
+          "\n") +
+      ZYMUSB::OptionsUsageText() +
+      "  --device PATH  read from this serial device (for example /dev/ttyUSB0)\n"
+      "                 instead of searching for the cable \"ZYM / USB\"\n"
+      "  --keyboard OUTPUT\n"
+      "                 type through this output instead of the one chosen at\n"
+      "                 start-up (on Wayland the first of these that is\n"
+      "                 available, in this order):\n" +
+      OutputHelp() +
+      "  --layout LAYOUT[:VARIANT]\n"
+      "                 type by this keyboard layout (for example de or\n"
+      "                 de:nodeadkeys) instead of the desktop's\n"
+      "  --help         show this text\n"
+      "  --version      show the version\n"
+      "\n"
+      "Reading the cable needs access to its device: the udev rules installed\n"
+      "with zym-usb give it to the user at the seat; without them, add the user\n"
+      "to the group \"dialout\" (sudo usermod -aG dialout $USER) and log in again.\n";
+  return text.c_str();
 }
 
 }  // namespace platform::linux_backend

@@ -1,9 +1,12 @@
-// The program's command line: zym-usb [--device PATH] [--keyboard OUTPUT]
-// [--layout LAYOUT[:VARIANT]] [--help] [--version].
+// The program's command line on Linux: zym-usb [--device PATH] [--keyboard
+// OUTPUT] [--layout LAYOUT[:VARIANT]] [the program's own options] [--help]
+// [--version].
 // Without arguments the program searches the cable by its description.
 #pragma once
 
 #include <string>
+
+#include "app/options.h"
 
 namespace platform::linux_backend {
 
@@ -11,10 +14,11 @@ struct CommandLine {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
   std::string devicePath;  // empty: search by description
-  std::string keyboard;    // "x11", "uinput", "wayland"; empty: chosen at start-up
+  std::string keyboard;    // a name of the table of outputs; empty: chosen at start-up
   std::string layout;      // empty: the keymap of the desktop
   std::string variant;
-  std::string error;  // for Action::Error
+  ZYMUSB::Options options;  // --before, --after, --decimal-point, --log, --reconnect
+  std::string error;        // for Action::Error
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -1,5 +1,5 @@
 # The desktop side on Linux: the keyboard (the layout engine over xkbcommon and
-# its outputs: XTest, uinput, the Wayland virtual keyboard), the Qt 6 window,
+# its table of outputs), the Qt 6 window,
 # and the program zym-usb with its install rules.
 find_package(X11 REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
@@ -22,16 +22,31 @@ zym_warnings(zym_linux_x11)
 
 include(keyboard/wayland/wayland.cmake)
 
-# The layout engine (pure, over an xkbcommon keymap) and the keyboard seam
-# above it; the outputs each in their own file.
+# What the table's probes and opens share.
+add_library(zym_linux_output_context STATIC keyboard/output_context.cpp)
+target_link_libraries(zym_linux_output_context PUBLIC zym_platform zym_linux_wayland_keyboard
+                                                      PkgConfig::XKBCOMMON)
+zym_warnings(zym_linux_output_context)
+
+# Outputs with a folder of their own: each adds one library and its entry in
+# keyboard/output_table.cpp.
+include(keyboard/mutter/mutter.cmake)
+include(keyboard/kwin/kwin.cmake)
+
+# The layout engine (pure, over an xkbcommon keymap), the keyboard seam above
+# it, and the table of outputs, each in its own file.
 add_library(zym_linux_keyboard STATIC
+  keyboard/default_layout.cpp
   keyboard/fixed_keys.cpp
   keyboard/keyboard_choice.cpp
   keyboard/layout_engine.cpp
   keyboard/linux_keyboard.cpp
+  keyboard/output_table.cpp
   keyboard/uinput_output.cpp
   keyboard/xtest_output.cpp)
 target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 zym_linux_wayland_keyboard
+                                                zym_linux_output_context zym_linux_mutter_keyboard
+                                                zym_linux_kwin_keyboard
                                                 X11::X11 X11::Xtst PkgConfig::XKBCOMMON
                                                 PkgConfig::XKBCOMMON_X11)
 zym_warnings(zym_linux_keyboard)
@@ -54,13 +69,30 @@ zym_warnings(zym_linux_application)
 # resolved once the whole tree is read.
 add_executable(zym-usb main.cpp command_line.cpp)
 target_compile_definitions(zym-usb PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
-target_link_libraries(zym-usb PRIVATE zym_app zym_linux_driver zym_linux_keyboard zym_linux_wayland_keyboard
+target_link_libraries(zym-usb PRIVATE zym_app zym_linux_driver zym_linux_log zym_linux_keyboard zym_linux_wayland_keyboard
                                       zym_linux_application)
 set_target_properties(zym-usb PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 zym_warnings(zym-usb)
 
 install(TARGETS zym-usb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES "${PROJECT_SOURCE_DIR}/resources/zym-usb.desktop"
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The menu entry names the installed program by its absolute path, and asks
+# for KWin's fake input: KWin grants it only to the program that an installed
+# .desktop file's Exec names so. The prefix is the installation's own
+# (cmake --install --prefix, cpack's /usr), known only when it runs; each
+# installation writes its own copy, as the package test and the KWin tests
+# install at the same time.
+foreach(_zym_dir BINDIR DATADIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${_zym_dir}}")
+    set(_zym_${_zym_dir} "${CMAKE_INSTALL_${_zym_dir}}")
+  else()
+    set(_zym_${_zym_dir} "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_${_zym_dir}}")
+  endif()
+endforeach()
+install(CODE "
+  set(ZYM_EXEC \"${_zym_BINDIR}/zym-usb\")
+  string(MD5 _zym_key \"\$ENV{DESTDIR}|\${CMAKE_INSTALL_PREFIX}\")
+  set(_zym_entry \"${CMAKE_CURRENT_BINARY_DIR}/desktop-entries/\${_zym_key}/zym-usb.desktop\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/resources/zym-usb.desktop.in\" \"\${_zym_entry}\" @ONLY)
+  file(INSTALL DESTINATION \"${_zym_DATADIR}/applications\" TYPE FILE FILES \"\${_zym_entry}\")")
 install(FILES "${PROJECT_SOURCE_DIR}/resources/zym-usb.png"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/16x16/apps)

@@ -10,3 +10,8 @@ add_library(zym_linux_driver STATIC
   driver/tty_settings.cpp)
 target_link_libraries(zym_linux_driver PUBLIC zym_platform ${CMAKE_DL_LIBS})
 zym_warnings(zym_linux_driver)
+
+# The log of readings (--log FILE): an appended file and the local time.
+add_library(zym_linux_log STATIC log/posix_log_file.cpp)
+target_link_libraries(zym_linux_log PUBLIC zym_platform)
+zym_warnings(zym_linux_log)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/options.h"
 #include "app/zymusb.h"
 #include "platform/application.h"
 #include "platform/keyboard.h"
@@ -11,6 +12,7 @@
 #include "platform/linux/command_line.h"
 #include "platform/linux/driver/driver_choice.h"
 #include "platform/linux/keyboard/keyboard_choice.h"
+#include "platform/linux/log/posix_log_file.h"
 #include "platform/linux/x11/connection_lost.h"
 #include "platform/sync.h"
 
@@ -38,6 +40,9 @@ int main(int argc, char** argv) {
   }
 
   platform::SetMainThread();
+  ZYMUSB::ProgramOptions = commandLine.options;
+  static platform::linux_backend::PosixLogFile log;
+  platform::SetLog(&log);
 
   // Built once and never destroyed: the process ends through EndProcess.
   std::string error;

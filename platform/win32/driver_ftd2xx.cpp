@@ -68,6 +68,15 @@ void WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs) {
   } while (GetTickCount64() < end);
 }
 
+decltype(DriverFunctions::FT_Close) driverClose = nullptr;
+
+// The event was armed for the handle that goes: a handle opened later, even
+// one of the same value, is armed afresh.
+FT_STATUS FT_API CloseAndDisarm(FT_HANDLE ftHandle) {
+  if (armedHandle == ftHandle) armedHandle = nullptr;
+  return driverClose(ftHandle);
+}
+
 template <typename Function>
 void Resolve(HMODULE dll, const char* name, Function& slot) {
   const FARPROC address = GetProcAddress(dll, name);
@@ -102,6 +111,10 @@ DriverFunctions LoadFtd2xx() {
       reinterpret_cast<SetEventNotificationFunction>(reinterpret_cast<void*>(notify));
   getQueueStatus = functions.FT_GetQueueStatus;
   functions.WaitForReceive = WaitForReceive;
+  // Optional: without it a pulled cable's handle is simply dropped.
+  driverClose = reinterpret_cast<decltype(driverClose)>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "FT_Close")));
+  if (driverClose != nullptr) functions.FT_Close = CloseAndDisarm;
   return functions;
 }
 

@@ -1,35 +1,68 @@
-// zym-usb.exe: sets the Windows backends into the seams and runs the program.
+// zym-usb.exe: reads the command line, sets the Windows backends into the
+// seams and runs the program.
 #include <cstdio>
 
+#include "app/options.h"
 #include "app/zymusb.h"
+#include "platform/log_file.h"
 #include "platform/sync.h"
 #include "platform/win32/application_win32.h"
+#include "platform/win32/command_line_win32.h"
 #include "platform/win32/driver_ftd2xx.h"
 #include "platform/win32/keyboard_user32.h"
+#include "platform/win32/log_file_win32.h"
 #include "platform/win32/windows_api.h"
+
+#ifndef ZYM_VERSION
+#define ZYM_VERSION "1.0.0"
+#endif
 
 namespace {
 
-// A window program has no standard error of its own. Started from a console,
-// it writes its error lines there, unless standard error is redirected.
-void AttachStandardError() {
-  const HANDLE current = GetStdHandle(STD_ERROR_HANDLE);
-  if (current != nullptr && current != INVALID_HANDLE_VALUE) return;
+// A window program has no standard streams of its own. Started from a
+// console, it writes its error lines and --help there, unless redirected.
+void AttachConsoleStreams() {
+  const bool haveErr = GetStdHandle(STD_ERROR_HANDLE) != nullptr &&
+                       GetStdHandle(STD_ERROR_HANDLE) != INVALID_HANDLE_VALUE;
+  const bool haveOut = GetStdHandle(STD_OUTPUT_HANDLE) != nullptr &&
+                       GetStdHandle(STD_OUTPUT_HANDLE) != INVALID_HANDLE_VALUE;
+  if (haveErr && haveOut) return;
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
   std::FILE* ignored = nullptr;
-  (void)freopen_s(&ignored, "CONOUT$", "w", stderr);
+  if (!haveErr) (void)freopen_s(&ignored, "CONOUT$", "w", stderr);
+  if (!haveOut) (void)freopen_s(&ignored, "CONOUT$", "w", stdout);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   platform::SetMainThread();
-  AttachStandardError();
+  AttachConsoleStreams();
+
+  using platform::win32::CommandLine;
+  const CommandLine commandLine = platform::win32::ParseCommandLine(argc, argv);
+  switch (commandLine.action) {
+    case CommandLine::Action::Help:
+      std::fputs(platform::win32::UsageText(), stdout);
+      return 0;
+    case CommandLine::Action::Version:
+      std::printf("zym-usb %s\n", ZYM_VERSION);
+      return 0;
+    case CommandLine::Action::Error:
+      std::fprintf(stderr, "zym-usb: %s\n%s", commandLine.error.c_str(),
+                   platform::win32::UsageText());
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
+  ZYMUSB::ProgramOptions = commandLine.options;
 
   static platform::win32::User32Keyboard keyboard;
   static platform::win32::Win32Application application;
+  static platform::win32::Win32LogFile log;
   platform::SetKeyboard(&keyboard);
   platform::SetApplication(&application);
+  platform::SetLog(&log);
   platform::SetDriver(platform::win32::LoadFtd2xx());
 
   ZYMUSB::Main();  // ends the process itself

@@ -83,6 +83,16 @@ void WaitForEvent(FT_HANDLE ftHandle, DWORD boundMs) {
   pthread_mutex_unlock(&receiveEvent.eMutex);
 }
 
+decltype(DriverFunctions::FT_Close) libraryClose = nullptr;
+
+// The event was armed for the handle that goes: a handle opened later, even
+// one of the same value, is armed afresh.
+FT_STATUS FT_API CloseAndDisarm(FT_HANDLE ftHandle) {
+  if (armedHandle == ftHandle) armedHandle = nullptr;
+  if (refusedHandle == ftHandle) refusedHandle = nullptr;
+  return libraryClose(ftHandle);
+}
+
 // Names the first symbol that the library lacks in `missing`; after that,
 // resolves nothing more.
 template <typename Function>
@@ -138,6 +148,9 @@ LibraryLoad LoadFtd2xxLibrary(DriverFunctions* functions, const char* name) {
   armedHandle = nullptr;
   refusedHandle = nullptr;
   f.WaitForReceive = WaitForEvent;
+  // Optional too: without it a pulled cable's handle is simply dropped.
+  libraryClose = reinterpret_cast<decltype(libraryClose)>(dlsym(library, "FT_Close"));
+  if (libraryClose != nullptr) f.FT_Close = CloseAndDisarm;
   *functions = f;
   load.result = LibraryLoad::Loaded;
   return load;  // the library stays loaded for the whole run

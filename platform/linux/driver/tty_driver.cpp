@@ -324,6 +324,12 @@ const char* LastFailureDetail() {
   return FailureDetail();
 }
 
+FT_STATUS FT_API Close(FT_HANDLE ftHandle) {
+  if (PortOf(ftHandle) == nullptr) return FT_INVALID_HANDLE;
+  CloseTty(ftHandle);
+  return FT_OK;
+}
+
 }  // namespace
 
 DriverFunctions TtyDriver() {
@@ -335,6 +341,7 @@ DriverFunctions TtyDriver() {
   f.FT_Purge = Purge;
   f.FT_GetQueueStatus = GetQueueStatus;
   f.FT_Read = Read;
+  f.FT_Close = Close;
   f.WaitForReceive = WaitForReceive;
   f.LastFailureDetail = LastFailureDetail;
   return f;

@@ -14,7 +14,7 @@ DriverFunctions TtyDriver();
 void SetTtyDevicePath(const char* path);
 void SetTtyRoots(const TtyRoots& roots);
 
-// For tests only: the program itself never closes the cable.
+// Lets the port go: FT_Close, after a pulled cable (--reconnect), and tests.
 void CloseTty(FT_HANDLE handle);
 
 }  // namespace platform::linux_backend

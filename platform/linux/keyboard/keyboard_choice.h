@@ -1,7 +1,7 @@
 // Which keyboard output the program types through on Linux, chosen once at
-// start-up, in this one place: --keyboard names it; otherwise on a Wayland
-// session the compositor's virtual keyboard where it offers one, else uinput
-// where /dev/uinput opens, else XTest with a warning; without Wayland XTest.
+// start-up from the table of outputs: --keyboard names it; otherwise on a
+// Wayland session the first output of the table that is available, ending
+// with XTest and a warning; without Wayland XTest.
 #pragma once
 
 #include <functional>
@@ -9,37 +9,33 @@
 #include <string>
 
 #include "platform/linux/keyboard/linux_keyboard.h"
+#include "platform/linux/keyboard/output_table.h"
 
 namespace platform::linux_backend {
 
-enum class OutputKind { X11, Uinput, Wayland };
-
 struct KeyboardRequest {
-  std::string output;  // --keyboard: "x11", "uinput", "wayland"; empty: choose
+  std::string output;  // --keyboard: a name of the table; empty: choose
   std::string layout;  // --layout LAYOUT[:VARIANT]; empty: the receiver's keymap
   std::string variant;
 };
 
-// What the machine offers, each asked only when the choice gets to it.
-struct KeyboardProbes {
-  std::function<bool()> waylandSession;         // $WAYLAND_DISPLAY names a compositor
-  std::function<bool()> offersVirtualKeyboard;  // it offers zwp_virtual_keyboard_manager_v1
-  std::function<bool()> uinputOpens;            // /dev/uinput can be opened for writing
-};
-
 struct KeyboardPlan {
-  OutputKind output = OutputKind::X11;
+  const OutputEntry* output = nullptr;
   std::string warning;  // a line for standard error, or empty
 };
 
-// The choice itself. request.output must be empty or one of the three names.
-KeyboardPlan PlanKeyboard(const KeyboardRequest& request, const KeyboardProbes& probes);
+// The choice itself over the table. request.output must be empty or a name of
+// the table. waylandSession and available are asked only when the choice
+// gets to them.
+KeyboardPlan PlanKeyboard(const KeyboardRequest& request,
+                          const std::function<bool()>& waylandSession,
+                          const std::function<bool(const OutputEntry&)>& available);
 // The line on standard error that names the output and the keymap.
-std::string KeyboardLine(OutputKind output, const std::string& keymapName,
+std::string KeyboardLine(const OutputEntry& output, const std::string& keymapName,
                          const std::string& keymapSource);
 
-// Chooses, opens the output and reads the keymap, says so on standard error;
-// nullptr with the reason in *error.
+// Chooses, opens the output and finds the keymap, says so on standard
+// error; nullptr with the reason in *error.
 std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, std::string* error);
 
 }  // namespace platform::linux_backend

@@ -39,16 +39,27 @@ bool IsLowSurrogate(WORD unit) {
   return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// The receiver of an output that has none: nothing changes, nobody else
+// presses or locks anything.
+class OwnKeyboard final : public KeyReceiver {
+ public:
+  KeymapPtr ChangedKeymap(std::uint32_t*) override { return nullptr; }
+};
+
 }  // namespace
 
-LinuxKeyboard::LinuxKeyboard(std::unique_ptr<KeyOutput> output, KeymapPtr keymap,
-                             std::uint32_t layout)
-    : output_(std::move(output)), engine_(keymap.get(), layout) {}
+LinuxKeyboard::LinuxKeyboard(std::shared_ptr<KeyOutput> output,
+                             std::shared_ptr<KeyReceiver> receiver, KeymapPtr keymap,
+                             std::uint32_t layout, bool followKeymap)
+    : output_(std::move(output)),
+      receiver_(receiver ? std::move(receiver) : std::make_shared<OwnKeyboard>()),
+      followKeymap_(followKeymap),
+      engine_(keymap.get(), layout) {}
 
 void LinuxKeyboard::FollowKeymap() {
   std::uint32_t layout = 0;
-  KeymapPtr changed(output_->ChangedKeymap(&layout));
-  if (changed) engine_ = LayoutEngine(changed.get(), layout);
+  KeymapPtr changed = receiver_->ChangedKeymap(&layout);
+  if (changed && followKeymap_) engine_ = LayoutEngine(changed.get(), layout);
 }
 
 void LinuxKeyboard::SendKey(XkbKeycode keycode, bool press) {
@@ -104,7 +115,7 @@ bool LinuxKeyboard::AnyCharacterKeyDown() const {
 // Lock decides what a keypad key means: both are set as the key needs them
 // while it is down, and put back when no key is down any more.
 void LinuxKeyboard::OverrideLocks(BYTE vk, bool extended, XkbKeycode keycode) {
-  const unsigned locked = output_->LockedModifiers();
+  const unsigned locked = receiver_->LockedModifiers();
   unsigned mask = 0;
   unsigned values = 0;
   if ((locked & kLockMask) != 0) mask |= kLockMask;
@@ -126,12 +137,12 @@ void LinuxKeyboard::OverrideLocks(BYTE vk, bool extended, XkbKeycode keycode) {
     locksOverridden_ = true;
   }
   overriddenMask_ |= mask;
-  output_->LockModifiers(mask, values);
+  receiver_->LockModifiers(mask, values);
 }
 
 void LinuxKeyboard::RestoreLocks() {
   if (!locksOverridden_) return;
-  output_->LockModifiers(overriddenMask_, savedLocks_ & overriddenMask_);
+  receiver_->LockModifiers(overriddenMask_, savedLocks_ & overriddenMask_);
   locksOverridden_ = false;
 }
 
@@ -186,7 +197,7 @@ void LinuxKeyboard::keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR) 
   OverrideLocks(bVk, extended, keycode);
   // A key still held by someone else (the user's finger on the Enter that
   // closed a box) would swallow this press: it is let go first.
-  if (!down_[keycode] && output_->HeldElsewhere(keycode)) output_->Key(keycode, false);
+  if (!down_[keycode] && receiver_->HeldElsewhere(keycode)) output_->Key(keycode, false);
   SendKey(keycode, true);
 }
 
@@ -217,7 +228,7 @@ bool LinuxKeyboard::TypeUnicode(char32_t codePoint) {
   }
   SetPhysicalModifiers({choice.shift, false, false, choice.level3});
   OverrideLocks(engine_.VkFor(choice.keycode), false, choice.keycode);
-  if (!down_[choice.keycode] && output_->HeldElsewhere(choice.keycode))
+  if (!down_[choice.keycode] && receiver_->HeldElsewhere(choice.keycode))
     output_->Key(choice.keycode, false);
   SendKey(choice.keycode, true);
   SendKey(choice.keycode, false);
@@ -269,9 +280,9 @@ UINT LinuxKeyboard::SendInput(UINT cInputs, INPUT* pInputs, int cbSize) {
 }
 
 std::array<bool, 3> LinuxKeyboard::Toggles() {
-  const unsigned locked = locksOverridden_ ? savedLocks_ : output_->LockedModifiers();
+  const unsigned locked = locksOverridden_ ? savedLocks_ : receiver_->LockedModifiers();
   return {(locked & kLockMask) != 0, (locked & engine_.NumLockMask()) != 0,
-          output_->ScrollLockOn()};
+          receiver_->ScrollLockOn()};
 }
 
 // The table follows the receiver's toggles whenever they change, and keeps

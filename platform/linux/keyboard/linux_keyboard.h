@@ -1,8 +1,8 @@
 // The keyboard seam on Linux: the layout engine answers what a key or a
-// character is, an output (XTest, uinput, the Wayland virtual keyboard)
-// presses the keys. Modifiers the caller holds are pressed only when a key
-// needs them, so that Control+Alt around a key with an AltGr character types
-// that character, as it does on Windows.
+// character is, an output of the table presses the keys, and its receiver
+// (where it has one) reports keymap, locks and keys held elsewhere. Modifiers the caller holds are
+// pressed only when a key needs them, so that Control+Alt around a key with an AltGr character
+// types that character, as it does on Windows.
 #pragma once
 
 #include <array>
@@ -12,6 +12,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/linux/keyboard/key_output.h"
+#include "platform/linux/keyboard/key_receiver.h"
 #include "platform/linux/keyboard/keymap_ptr.h"
 #include "platform/linux/keyboard/layout_engine.h"
 
@@ -22,9 +23,10 @@ class LinuxKeyboard final : public KeyboardApi {
   // Shows a modal box; the application backend supplies it.
   using MessageBox = std::function<void(const char* text, const char* caption, UINT type)>;
 
-  // Types by the keymap's layout through the output; an output that reports
-  // a new keymap of its receiver is followed.
-  LinuxKeyboard(std::unique_ptr<KeyOutput> output, KeymapPtr keymap, std::uint32_t layout);
+  // Types by the keymap's layout through the output. receiver may be null (a
+  // keyboard of its own); with followKeymap the keymap it reports is followed.
+  LinuxKeyboard(std::shared_ptr<KeyOutput> output, std::shared_ptr<KeyReceiver> receiver,
+                KeymapPtr keymap, std::uint32_t layout, bool followKeymap = true);
   LinuxKeyboard(const LinuxKeyboard&) = delete;
   LinuxKeyboard& operator=(const LinuxKeyboard&) = delete;
 
@@ -63,7 +65,9 @@ class LinuxKeyboard final : public KeyboardApi {
   void SyncThreadTable(BYTE* table);
 
   std::recursive_mutex mutex_;
-  std::unique_ptr<KeyOutput> output_;
+  std::shared_ptr<KeyOutput> output_;
+  std::shared_ptr<KeyReceiver> receiver_;
+  bool followKeymap_ = true;
   LayoutEngine engine_;
   MessageBox messageBox_;
 

@@ -19,11 +19,13 @@ using Clock = std::chrono::steady_clock;
 
 // The kernel gives each reader of a keyboard a queue of 64 events (evdev's
 // minimum buffer) and drops the whole queue when it overflows. A key event is
-// two of them (EV_KEY, then SYN_REPORT). A compositor that reads once a frame
-// (60 Hz: 16.7 ms) thus sees at most 32 key events a frame: the output sends
-// at most 24 in any 16.7 ms, a quarter below the limit, about 1,440 key events
-// (720 characters) a second.
-constexpr std::chrono::microseconds kFrame{16'700};
+// two of them (EV_KEY, then SYN_REPORT). The output sends at most 24 key
+// events in any 50 ms (480 a second, about 240 characters): a compositor may
+// stall for 66 ms, four frames, before its queue overflows. At 24 in 16.7 ms
+// sway behind libinput on a real kernel, 26 to 42 ms late on a slow machine,
+// lost keys in the middle of readings; a line running flat out waits in the
+// tty's buffer instead.
+constexpr std::chrono::microseconds kWindow{50'000};
 // After the device appears, udev sets it up and only then do the readers
 // open it: the first key waits for that (at most this long after creation).
 constexpr std::chrono::milliseconds kReadersBound{2000};
@@ -112,8 +114,8 @@ void UinputOutput::WaitForReaders() {
 void UinputOutput::Pace() {
   const Clock::time_point oldest = recent_[nextRecent_];
   const Clock::time_point now = Clock::now();
-  if (oldest.time_since_epoch().count() != 0 && now - oldest < kFrame)
-    std::this_thread::sleep_until(oldest + kFrame);
+  if (oldest.time_since_epoch().count() != 0 && now - oldest < kWindow)
+    std::this_thread::sleep_until(oldest + kWindow);
   recent_[nextRecent_] = Clock::now();
   nextRecent_ = (nextRecent_ + 1) % recent_.size();
 }

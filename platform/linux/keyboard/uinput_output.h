@@ -27,10 +27,9 @@ class UinputOutput final : public KeyOutput {
   static std::unique_ptr<UinputOutput> OnDescriptor(int fd, Ioctl ioctl, std::string* error);
   ~UinputOutput() override;
 
-  const char* Name() const override { return "uinput"; }
   void Key(XkbKeycode keycode, bool press) override;
-  void Flush() override {}  // a write returns once the kernel has passed it on
   bool TypeCharacter(char32_t) override { return false; }
+  void Flush() override {}  // a write returns once the kernel has passed it on
   // Lets go of every key, then destroys the device.
   void ReleaseAll() override;
 

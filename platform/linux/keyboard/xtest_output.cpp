@@ -138,14 +138,14 @@ void XTestOutput::ReadEvents() {
   }
 }
 
-xkb_keymap* XTestOutput::ChangedKeymap(std::uint32_t* layout) {
+KeymapPtr XTestOutput::ChangedKeymap(std::uint32_t* layout) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   ReadEvents();
-  if (!follow_ || (!keymapStale_ && !layoutMoved_)) return nullptr;
+  if (!keymapStale_ && !layoutMoved_) return nullptr;
   if (keymapStale_ && !LoadKeymap()) return nullptr;
   layoutMoved_ = false;
   *layout = layout_;
-  return xkb_keymap_ref(keymap_.get());
+  return KeymapPtr(xkb_keymap_ref(keymap_.get()));
 }
 
 void XTestOutput::Key(XkbKeycode keycode, bool press) {

@@ -1,8 +1,8 @@
 // The XTest output: key events through the X server, which types them by its
 // own keymap into whichever X (or XWayland) window has the focus. It keeps its
 // own connection, so that its round trips never wait behind the window's
-// traffic, and follows the server's keymap (setxkbmap at run time, a change
-// of group) for the layout engine.
+// traffic, and is its own receiver: it reports the server's keymap (setxkbmap
+// at run time, a change of group), locks and keys held by others.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/linux/keyboard/key_output.h"
+#include "platform/linux/keyboard/key_receiver.h"
 #include "platform/linux/keyboard/keymap_ptr.h"
 
 struct _XDisplay;
@@ -20,7 +21,7 @@ struct xkb_context;
 
 namespace platform::linux_backend {
 
-class XTestOutput final : public KeyOutput {
+class XTestOutput final : public KeyOutput, public KeyReceiver {
  public:
   // Connects to the display (nullptr: $DISPLAY) and checks for XTest and XKB;
   // nullptr with the reason in *error, the connection closed again.
@@ -31,15 +32,11 @@ class XTestOutput final : public KeyOutput {
   KeymapPtr ServerKeymap(std::uint32_t* layout);
   // The output's own connection (for the tests' tools).
   _XDisplay* Connection() const { return display_; }
-  // With a keymap named on the command line the server's is not followed.
-  void FollowServerKeymap(bool follow) { follow_ = follow; }
-
-  const char* Name() const override { return "x11"; }
   void Key(XkbKeycode keycode, bool press) override;
   void Flush() override;
   bool TypeCharacter(char32_t codePoint) override;
   void ReleaseAll() override;
-  xkb_keymap* ChangedKeymap(std::uint32_t* layout) override;
+  KeymapPtr ChangedKeymap(std::uint32_t* layout) override;
   unsigned LockedModifiers() override;
   void LockModifiers(unsigned mask, unsigned values) override;
   bool ScrollLockOn() override;
@@ -59,7 +56,6 @@ class XTestOutput final : public KeyOutput {
   xkb_context* context_ = nullptr;
   int xkbEventType_ = 0;
   int deviceId_ = -1;
-  bool follow_ = true;
   bool keymapStale_ = true;
   bool layoutMoved_ = false;
   KeymapPtr keymap_;

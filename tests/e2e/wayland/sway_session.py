@@ -40,6 +40,10 @@ def compositor_user():
 class SwaySession(x_session.Session):
     """One sway with everything a case starts on it."""
 
+    # No input devices of its own: the virtual keyboards are the seat's.
+    backend_env = {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1"}
+    extra_config = ""
+
     def __init__(self, binaries, name):
         self.bins = binaries
         self.name = name
@@ -60,12 +64,12 @@ class SwaySession(x_session.Session):
         os.chown(shared, user.pw_uid, user.pw_gid)
         config = self.path("sway.config")
         with open(config, "w") as f:
-            f.write(SWAY_CONFIG)
+            f.write(SWAY_CONFIG + self.extra_config)
         os.chmod(config, 0o644)
         self.sway_env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": shared,
-                         "XDG_RUNTIME_DIR": runtime, "WLR_BACKENDS": "headless",
-                         "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
+                         "XDG_RUNTIME_DIR": runtime, "WLR_RENDERER": "pixman",
                          "XDG_CACHE_HOME": shared, "LC_ALL": "C.UTF-8"}
+        self.sway_env.update(self.backend_env)
         self.sway = Program(self, "sway", ["runuser", "-u", USER, "--", "env", "-i"] +
                             ["%s=%s" % kv for kv in self.sway_env.items()] +
                             ["sway", "-c", config], env=self.sway_env)

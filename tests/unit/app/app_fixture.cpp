@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "app/options.h"
+#include "app/reading_log.h"
 #include "platform/fake/await.h"
 
 using platform::fake::Await;
@@ -14,6 +16,10 @@ AppTest::AppTest() {
   D2XXUnit::DeviceHandle = platform::fake::ScriptedDriver::kHandle;
   ZYM_USB::LineBuffer.Clear();
   ZYM_USB::Form1 = nullptr;
+  ZYM_USB::CableMissing = false;
+  ZYM_USB::ReconnectPeriodMs = 1;
+  ZYMUSB::ProgramOptions = {};
+  ZYM_USB::CloseReadingLog();
   platform::SetKeyboard(&keyboard);
   app.HoldWakes(true);
 }

@@ -38,4 +38,6 @@ inline void ResetDeviceState() {
   std::memset(InBuffer, 0, sizeof InBuffer);
   std::memset(DeviceDescription, 0, sizeof DeviceDescription);
   FailureReported = false;
+  WaitForCable = false;
+  CableLost = false;
 }

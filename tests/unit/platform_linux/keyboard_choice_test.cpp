@@ -1,68 +1,137 @@
-// The choice of the keyboard output: a table of environments (a Wayland
-// session or not, the virtual keyboard offered or not, /dev/uinput usable or
-// not, --keyboard) against the output chosen and the warning on standard
-// error; a probe the rule does not need is never asked.
+// The choice of the keyboard output over the table: every entry with its
+// probe faked, on a Wayland session and without one, and by --keyboard,
+// against the output chosen, the probes asked, the start-up line and the
+// warning.
 #include "platform/linux/keyboard/keyboard_choice.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "platform/linux/keyboard/default_layout.h"
+
 namespace platform::linux_backend {
 namespace {
 
-TEST(KeyboardChoice, FollowsTheRulesOfEachEnvironment) {
-  struct Case {
-    const char* keyboard;  // --keyboard
-    bool wayland, offered, uinput;
-    OutputKind expected;
-    bool warning;
-    const char* asked;  // the probes asked, in order
-  };
-  using enum OutputKind;
-  const Case cases[] = {
-      {"", false, false, false, X11, false, "session "},  // X11: XTest, whatever else is there
-      {"", false, true, true, X11, false, "session "},
-      {"", true, true, true, Wayland, false,
-       "session offered "},  // Wayland: the virtual keyboard first
-      {"", true, true, false, Wayland, false, "session offered "},
-      {"", true, false, true, Uinput, false, "session offered uinput "},  // then uinput
-      {"", true, false, false, X11, true,
-       "session offered uinput "},                // then XTest, with the warning
-      {"x11", true, true, true, X11, false, ""},  // --keyboard decides alone
-      {"uinput", false, false, false, Uinput, false, ""},
-      {"wayland", false, false, false, Wayland, false, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "--keyboard \"" << c.keyboard << "\" wayland " << c.wayland
-                                    << " offered " << c.offered << " uinput " << c.uinput);
-    std::string asked;
-    const KeyboardProbes probes = {
-        [&] { return asked += "session ", c.wayland; },
-        [&] { return asked += "offered ", c.offered; },
-        [&] { return asked += "uinput ", c.uinput; },
-    };
-    const KeyboardPlan plan = PlanKeyboard({c.keyboard, "", ""}, probes);
-    EXPECT_EQ(plan.output, c.expected);
-    EXPECT_EQ(!plan.warning.empty(), c.warning) << plan.warning;
-    EXPECT_EQ(asked, c.asked);
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (const OutputEntry& entry : KeyboardOutputs()) names.push_back(entry.name);
+  return names;
+}
+
+TEST(KeyboardChoice, TheTableHoldsTheOutputsInTheOrderOfTheChoice) {
+  EXPECT_EQ(Names(), (std::vector<std::string>{"wayland", "mutter", "kwin", "uinput", "x11"}));
+  // Only the last resort goes without a probe.
+  for (const OutputEntry& entry : KeyboardOutputs()) {
+    EXPECT_EQ(entry.available == nullptr, &entry == &KeyboardOutputs().back()) << entry.name;
+    EXPECT_NE(entry.open, nullptr) << entry.name;
   }
 }
 
-TEST(KeyboardChoice, TheWarningSaysWhatIsLostAndHowToFixIt) {
-  const KeyboardProbes none = {[] { return true; }, [] { return false; }, [] { return false; }};
-  const std::string warning = PlanKeyboard({}, none).warning;
-  EXPECT_EQ(warning.rfind("zym-usb: ", 0), 0u);
+// On a Wayland session with only the output at index `offered` available
+// (none: past the end), and without Wayland, and named by --keyboard.
+TEST(KeyboardChoice, TakesTheFirstAvailableOutputAndAsksNoFurther) {
+  const std::vector<std::string> names = Names();
+  for (std::size_t offered = 0; offered <= names.size(); ++offered) {
+    for (const bool wayland : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "offered " << offered << " wayland " << wayland);
+      std::vector<std::string> asked;
+      const KeyboardPlan plan = PlanKeyboard(
+          {}, [&] { return wayland; },
+          [&](const OutputEntry& entry) {
+            asked.push_back(entry.name);
+            return offered < names.size() && entry.name == names[offered];
+          });
+      ASSERT_NE(plan.output, nullptr);
+      const std::size_t probed = names.size() - 1;  // every entry but x11 has a probe
+      if (!wayland) {
+        EXPECT_STREQ(plan.output->name, "x11");
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(plan.warning, "");
+        continue;
+      }
+      const std::size_t chosen = std::min(offered, probed);
+      EXPECT_EQ(plan.output->name, names[chosen]);
+      EXPECT_EQ(asked, std::vector<std::string>(names.begin(),
+                                                names.begin() + std::min(offered + 1, probed)));
+      EXPECT_EQ(plan.warning.empty(), offered < probed) << plan.warning;
+    }
+  }
+}
+
+TEST(KeyboardChoice, KeyboardOptionDecidesAloneForEveryName) {
+  for (const std::string& name : Names()) {
+    bool asked = false;
+    const KeyboardPlan plan = PlanKeyboard(
+        {name, "", ""}, [&] { return asked = true; },
+        [&](const OutputEntry&) { return asked = true; });
+    ASSERT_NE(plan.output, nullptr);
+    EXPECT_EQ(plan.output->name, name);
+    EXPECT_FALSE(asked) << name;
+    EXPECT_EQ(plan.warning, "");
+  }
+}
+
+TEST(KeyboardChoice, TheWarningNamesWhatWasTriedAndHowToFixIt) {
+  const std::string warning = PlanKeyboard(
+                                  {}, [] { return true; }, [](const OutputEntry&) { return false; })
+                                  .warning;
+  EXPECT_EQ(warning.rfind("zym-usb: warning: ", 0), 0u);
+  EXPECT_NE(warning.find("(wayland, mutter, kwin, uinput)"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("through x11 (XTest)"), std::string::npos) << warning;
   EXPECT_NE(warning.find("native Wayland windows will receive nothing"), std::string::npos);
-  EXPECT_NE(warning.find("the udev rule installed with zym-usb"), std::string::npos);
   EXPECT_NE(warning.find("README, section \"Wayland\""), std::string::npos);
   EXPECT_EQ(warning.find('\n'), std::string::npos) << "one line";
 }
 
 TEST(KeyboardChoice, TheStartLineNamesOutputAndKeymap) {
-  EXPECT_EQ(KeyboardLine(OutputKind::Uinput, "German", "the compositor's"),
-            "zym-usb: typing through uinput (/dev/uinput) by the keymap \"German\" (the "
-            "compositor's)");
-  EXPECT_EQ(KeyboardLine(OutputKind::X11, "French", "--layout fr"),
-            "zym-usb: typing through x11 (XTest) by the keymap \"French\" (--layout fr)");
+  const struct {
+    const char* output;
+    const char* line;
+  } cases[] = {
+      {"wayland",
+       "zym-usb: typing through wayland (the compositor's virtual keyboard) by the keymap "
+       "\"German\" (src)"},
+      {"mutter",
+       "zym-usb: typing through mutter (GNOME's remote desktop) by the keymap "
+       "\"German\" (src)"},
+      {"kwin", "zym-usb: typing through kwin (KWin's fake input) by the keymap \"German\" (src)"},
+      {"uinput", "zym-usb: typing through uinput (/dev/uinput) by the keymap \"German\" (src)"},
+      {"x11", "zym-usb: typing through x11 (XTest) by the keymap \"German\" (src)"},
+  };
+  std::set<std::string> covered;
+  for (const auto& c : cases) {
+    EXPECT_EQ(KeyboardLine(*FindKeyboardOutput(c.output), "German", "src"), c.line);
+    covered.insert(c.output);
+  }
+  EXPECT_EQ(covered.size(), KeyboardOutputs().size());
+}
+
+TEST(DefaultLayout, EnvironmentThenTheSystemFileThenUs) {
+  const char* file =
+      "# KEYBOARD CONFIGURATION FILE\n"
+      "XKBMODEL=\"pc105\"\n"
+      "XKBLAYOUT=\"de,us\"\n"
+      "XKBVARIANT=\"nodeadkeys,\"\n";
+  const struct {
+    const char *layout, *variant;
+    std::string fileText;
+    const char *expectedLayout, *expectedVariant, *from;
+  } cases[] = {
+      {"fr", nullptr, file, "fr", "", "XKB_DEFAULT_LAYOUT"},
+      {"fr,de", "bepo,", file, "fr", "bepo", "XKB_DEFAULT_LAYOUT"},
+      {nullptr, nullptr, file, "de", "nodeadkeys", "/etc/default/keyboard"},
+      {"", nullptr, "XKBLAYOUT=fr\n", "fr", "", "/etc/default/keyboard"},
+      {nullptr, nullptr, "XKBMODEL=pc105\n", "us", "", "neither"},
+      {nullptr, nullptr, "", "us", "", "neither"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileText);
+    const DefaultLayout found = DefaultLayoutFrom(c.layout, c.variant, c.fileText);
+    EXPECT_EQ(found.layout, c.expectedLayout);
+    EXPECT_EQ(found.variant, c.expectedVariant);
+    EXPECT_NE(found.from.find(c.from), std::string::npos) << found.from;
+  }
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ class UinputOutputTest : public testing::Test {
         },
         &error);
     EXPECT_NE(output, nullptr) << error;
-    return std::make_unique<LinuxKeyboard>(std::move(output),
+    return std::make_unique<LinuxKeyboard>(std::move(output), nullptr,
                                            KeymapPtr(xkb_keymap_ref(keymap.get())), 0);
   }
   void TearDown() override {

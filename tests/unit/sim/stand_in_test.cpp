@@ -20,9 +20,9 @@ namespace {
 class StandInTest : public ::testing::Test {
  protected:
   StandInTest() {
-    for (const char* name :
-         {"ZYM_STANDIN_DESCRIPTION", "ZYM_STANDIN_INPUT", "ZYM_STANDIN_CHUNK",
-          "ZYM_STANDIN_INTERVAL_MS", "ZYM_STANDIN_EOF", "ZYM_STANDIN_FAIL", "ZYM_STANDIN_LOG"})
+    for (const char* name : {"ZYM_STANDIN_DESCRIPTION", "ZYM_STANDIN_INPUT", "ZYM_STANDIN_CHUNK",
+                             "ZYM_STANDIN_INTERVAL_MS", "ZYM_STANDIN_EOF", "ZYM_STANDIN_FAIL",
+                             "ZYM_STANDIN_LOG", "ZYM_STANDIN_UNPLUGGED"})
       unsetenv(name);
     library = dlopen(ZYM_STANDIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     EXPECT_NE(library, nullptr) << dlerror();
@@ -123,6 +123,34 @@ TEST_F(StandInTest, EndOfInputCanBeAPulledCable) {
   char buffer[4];
   EXPECT_EQ(ft.FT_Read(handle, buffer, 4, &got), FT_IO_ERROR);
   EXPECT_EQ(got, 0u);
+}
+
+TEST_F(StandInTest, APulledCableKillsItsHandleAndComesBackWithoutWhatWasSentMeanwhile) {
+  const std::string input = dir.WriteFile("in", "");
+  const std::string unplugged = dir.Path() + "/unplugged";
+  setenv("ZYM_STANDIN_INPUT", input.c_str(), 1);
+  setenv("ZYM_STANDIN_UNPLUGGED", unplugged.c_str(), 1);
+  ASSERT_EQ(Open(), FT_OK);
+  std::ofstream(input, std::ios::app) << "1,2";
+  EXPECT_EQ(Read(Queue()), "1,2");
+
+  dir.WriteFile("unplugged", "");
+  Queue(FT_IO_ERROR);
+  std::ofstream(input, std::ios::app) << "9,99\r";  // sent while the cable is out
+  EXPECT_EQ(Open(), FT_DEVICE_NOT_FOUND);
+  EXPECT_EQ(Open(), FT_DEVICE_NOT_FOUND);
+
+  ASSERT_EQ(unlink(unplugged.c_str()), 0);
+  const FT_HANDLE old = handle;
+  ASSERT_EQ(ft.FT_Close == nullptr, true);  // not resolved by the fixture
+  auto* close = reinterpret_cast<FT_STATUS (*)(FT_HANDLE)>(dlsym(library, "FT_Close"));
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close(old), FT_OK);
+  EXPECT_EQ(close(old), FT_INVALID_HANDLE);
+  ASSERT_EQ(Open(), FT_OK);
+  EXPECT_EQ(Queue(), 0u);
+  std::ofstream(input, std::ios::app) << "3,45\r";
+  EXPECT_EQ(Read(Queue()), "3,45\r");
 }
 
 TEST_F(StandInTest, ServesAPipeWithoutBlocking) {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/keyboard/key_pace.h"
 #include "platform/linux/keyboard/wayland/character_keys.h"
 #include "platform/linux/keyboard/wayland/wayland_session.h"
 #include "virtual_keyboard_v1_client.h"
@@ -104,8 +105,6 @@ class VirtualKeyboard final : public KeyOutput {
     return true;
   }
 
-  const char* Name() const override { return "wayland"; }
-
   void Key(XkbKeycode keycode, bool press) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (keycode < 8 || keycode >= down_.size()) return;
@@ -113,6 +112,12 @@ class VirtualKeyboard final : public KeyOutput {
     // key is what auto-repeat sends, and goes out.
     if (!press && !down_[keycode]) return;
     down_[keycode] = press;
+    pace_.Wait();
+    // The compositor may have moved this keyboard to another layout (sway's
+    // xkb_switch_layout moves every keyboard of the seat): each press goes
+    // with the state the key was chosen by. The compositor passes the
+    // modifiers on only when they changed.
+    if (press) SendModifiers();
     zwp_virtual_keyboard_v1_key(
         keyboard_, MonotonicMilliseconds(), keycode - 8,
         press ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
@@ -181,6 +186,9 @@ class VirtualKeyboard final : public KeyOutput {
   xkb_state* state_ = nullptr;
   zwp_virtual_keyboard_v1* keyboard_ = nullptr;
   std::array<bool, kMaxVirtualKeycode + 1> down_{};
+  // The compositor passes each key on to the focused window at once: a
+  // window that reads more slowly than this output types is not outrun.
+  KeyPace pace_{kWindowKeysPerFrame, kFrame};
   int stopPipe_[2] = {-1, -1};
   std::thread watcher_;
 };

@@ -3,6 +3,7 @@
 // the compositor's own keymap, which every output types by on a Wayland session.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,8 @@ using WaylandSessionPtr = std::unique_ptr<WaylandSession, WaylandSessionDeleter>
 // Connects to the compositor named by $WAYLAND_DISPLAY; nullptr with the
 // reason in *error when there is none.
 WaylandSessionPtr ConnectWayland(std::string* error);
+// Whether the compositor announced the interface in this version or later.
+bool OffersInterface(const WaylandSession& session, const char* interface, std::uint32_t version);
 // Whether the compositor offers zwp_virtual_keyboard_manager_v1 and a seat.
 bool OffersVirtualKeyboard(const WaylandSession& session);
 // The keymap the compositor sends its clients for the seat's keyboard

@@ -18,6 +18,8 @@ namespace {
 void OnGlobal(void* data, wl_registry* registry, std::uint32_t id, const char* interface,
               std::uint32_t version) {
   auto* session = static_cast<WaylandSession*>(data);
+  std::uint32_t& announced = session->globals[interface];
+  announced = std::max(announced, version);
   if (std::strcmp(interface, wl_seat_interface.name) == 0 && session->seat == nullptr) {
     // Version 5 has wl_keyboard.release; nothing newer is needed.
     session->seatVersion = std::min<std::uint32_t>(version, 5);
@@ -119,6 +121,11 @@ WaylandSessionPtr ConnectWayland(std::string* error) {
     return nullptr;
   }
   return session;
+}
+
+bool OffersInterface(const WaylandSession& session, const char* interface, std::uint32_t version) {
+  const auto announced = session.globals.find(interface);
+  return announced != session.globals.end() && announced->second >= version;
 }
 
 bool OffersVirtualKeyboard(const WaylandSession& session) {

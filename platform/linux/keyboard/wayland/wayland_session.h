@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/linux/keyboard/wayland/wayland_keyboard.h"
@@ -24,7 +25,8 @@ class WaylandSession {
   std::uint32_t seatVersion = 0;
   std::uint32_t seatCapabilities = 0;
   zwp_virtual_keyboard_manager_v1* manager = nullptr;
-  std::string name;  // the socket, for messages
+  std::string name;                              // the socket, for messages
+  std::map<std::string, std::uint32_t> globals;  // every interface announced, with its version
 };
 
 // Ends the process as a lost X server does: one line on standard error, exit

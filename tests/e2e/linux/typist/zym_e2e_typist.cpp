@@ -1,4 +1,4 @@
-// Drives the X11 keyboard backend through SendKeys, for the end-to-end cases
+// Drives the keyboard through XTest and SendKeys, for the end-to-end cases
 // of the keyboard alone (every character a layout has, named keys).
 //
 //   zym-e2e-typist --scan        prints "<byte> <VkKeyScanA result>" in hex for
@@ -25,7 +25,8 @@
 
 int main(int argc, char** argv) {
   std::string error;
-  auto xtest = platform::linux_backend::XTestOutput::Open(nullptr, &error);
+  std::shared_ptr<platform::linux_backend::XTestOutput> xtest =
+      platform::linux_backend::XTestOutput::Open(nullptr, &error);
   if (!xtest) {
     std::fprintf(stderr, "zym-e2e-typist: %s\n", error.c_str());
     return 1;
@@ -39,8 +40,7 @@ int main(int argc, char** argv) {
   }
   std::uint32_t layout = 0;
   auto keymap = xtest->ServerKeymap(&layout);
-  static platform::linux_backend::LinuxKeyboard keyboard(std::move(xtest), std::move(keymap),
-                                                         layout);
+  static platform::linux_backend::LinuxKeyboard keyboard(xtest, xtest, std::move(keymap), layout);
   platform::SetKeyboard(&keyboard);
   if (argc == 2 && std::strcmp(argv[1], "--scan") == 0) {
     for (int byte = 0x20; byte <= 0xFF; ++byte) {

@@ -1,0 +1,48 @@
+#include "app/connect_cable.h"
+
+#include "device/d2xx_unit.h"
+#include "platform/application.h"
+
+namespace ZYMUSB {
+namespace {
+constexpr const char* CableDescription = "ZYM / USB";
+constexpr int ExitDriverFailure = 1;
+
+// A setting call that met a missing cable: the handle goes, and the caller waits.
+bool Lost() {
+  if (!D2XXUnit::CableLost) return false;
+  D2XXUnit::CloseDevice();
+  return true;
+}
+}  // namespace
+
+bool ConnectCable() {
+  D2XXUnit::CableLost = false;
+  // A failed open is reported and ends the process inside OpenDevice; this test
+  // makes sure that nothing below ever runs on an unopened cable.
+  if (D2XXUnit::OpenDevice(CableDescription) != platform::FT_OK) {
+    if (D2XXUnit::CableLost) {
+      D2XXUnit::DeviceHandle = nullptr;
+      return false;
+    }
+    platform::App().EndProcess(ExitDriverFailure);
+  }
+
+  D2XXUnit::BaudRate = 4800;
+  D2XXUnit::DataBits = platform::FT_BITS_8;
+  D2XXUnit::StopBits = platform::FT_STOP_BITS_1;
+  D2XXUnit::Parity = platform::FT_PARITY_NONE;
+  D2XXUnit::FlowControl = platform::FT_FLOW_NONE;
+  // Each reports its own failure and does not come back from it.
+  D2XXUnit::ApplyBaudRate();
+  if (Lost()) return false;
+  D2XXUnit::ApplyDataCharacteristics();
+  if (Lost()) return false;
+  D2XXUnit::ApplyFlowControl();
+  if (Lost()) return false;
+  // After every setting and before the reader reads: older bytes are never handed on.
+  D2XXUnit::PurgeReceive();
+  return !Lost();
+}
+
+}  // namespace ZYMUSB

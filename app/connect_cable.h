@@ -1,0 +1,14 @@
+// Opening the cable and setting the line up: at start, and with --reconnect
+// each time the cable comes back.
+#pragma once
+
+namespace ZYMUSB {
+
+// Opens the cable by its description, stores the line settings (4800 baud,
+// 8N1, no flow control) and applies them, then purges the receive queue, in
+// this order. True when the cable is ready. False only when it is missing and
+// --reconnect waits for it (the handle, if any, let go again). Every other
+// failure is reported by the device layer and does not come back.
+bool ConnectCable();
+
+}  // namespace ZYMUSB

@@ -1,0 +1,97 @@
+#include "app/options.h"
+
+#include <string_view>
+
+#include "keys/check_key_string.h"
+
+namespace ZYMUSB {
+
+Options ProgramOptions;
+
+OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Options* options,
+                               std::string* error) {
+  const std::string_view arg = argv[*i];
+  std::string_view name = arg;
+  std::string_view value;
+  bool hasValue = false;
+  if (const auto equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+    name = arg.substr(0, equals);
+    value = arg.substr(equals + 1);
+    hasValue = true;
+  }
+
+  unsigned bit = 0;
+  std::string* target = nullptr;
+  if (name == "--before") {
+    bit = 1;
+    target = &options->before;
+  } else if (name == "--after") {
+    bit = 2;
+    target = &options->after;
+  } else if (name == "--log") {
+    bit = 4;
+    target = &options->logPath;
+  } else if (name == "--decimal-point") {
+    bit = 8;
+    options->decimalPoint = true;
+  } else if (name == "--reconnect") {
+    bit = 16;
+    options->reconnect = true;
+  } else {
+    return OptionParse::NotOurs;
+  }
+  if ((options->given & bit) != 0) {
+    *error = std::string(name) + " given twice";
+    return OptionParse::Error;
+  }
+  options->given |= bit;
+
+  if (target == nullptr) {
+    if (hasValue) {
+      *error = std::string(name) + " takes no value";
+      return OptionParse::Error;
+    }
+    return OptionParse::Taken;
+  }
+  if (!hasValue) {
+    if (*i + 1 >= argc) {
+      *error = name == "--log" ? "--log needs the path of a file"
+                               : std::string(name) + " needs a key string such as {TAB} or \"\"";
+      return OptionParse::Error;
+    }
+    value = argv[++*i];
+  }
+  if (name == "--log" && value.empty()) {
+    *error = "--log needs the path of a file";
+    return OptionParse::Error;
+  }
+  *target = value;
+  return OptionParse::Taken;
+}
+
+const char* OptionsUsageText() {
+  return "  --after KEYS   the keys typed after each value (default ~, that is\n"
+         "                 Enter): {TAB} moves right in a spreadsheet, {DOWN},\n"
+         "                 {RIGHT}, ~~, or \"\" for nothing. The value itself is\n"
+         "                 always typed as it is.\n"
+         "  --before KEYS  the keys typed before each value (default: none)\n"
+         "  --decimal-point\n"
+         "                 type the decimal comma as a point (1,23 as 1.23);\n"
+         "                 the window shows the value as it came\n"
+         "  --log FILE     append each reading to FILE, one line each:\n"
+         "                 2026-12-17T14:03:27.512+01:00;1,23\n"
+         "  --reconnect    wait for a missing or pulled cable (\"Kabel fehlt\")\n"
+         "                 instead of ending, and go on once it is back\n";
+}
+
+std::string CheckOptions(const Options& options) {
+  for (const auto& [name, keys] :
+       {std::pair<const char*, const std::string&>{"--before", options.before},
+        {"--after", options.after}}) {
+    const std::string problem = SendKey32::CheckKeyString(keys.c_str());
+    if (!problem.empty()) return std::string(name) + " \"" + keys + "\": " + problem;
+  }
+  return "";
+}
+
+}  // namespace ZYMUSB

@@ -1,0 +1,39 @@
+// The program's own options, the same on every platform: what is typed before
+// and after each value, the decimal point, the log of readings, and waiting
+// for a missing cable. Each platform's main() parses them with
+// ParseProgramOption and checks them with CheckOptions before Main runs.
+#pragma once
+
+#include <string>
+
+namespace ZYMUSB {
+
+struct Options {
+  std::string before;         // key string typed before each value (SendKeys syntax)
+  std::string after = "~";    // key string typed after each value: Enter
+  bool decimalPoint = false;  // the value's decimal comma is typed as a point
+  std::string logPath;        // empty: no log
+  bool reconnect = false;     // a missing or pulled cable is waited for
+  unsigned given = 0;         // the options named so far, each at most once
+};
+
+// Set before Main runs; only read afterwards.
+extern Options ProgramOptions;
+
+enum class OptionParse { Taken, NotOurs, Error };
+
+// Looks at argv[*i]: one of the options above, as "--NAME VALUE" or
+// "--NAME=VALUE" (a key string may be empty). Taken: stored into options and
+// *i moved onto its last argument. Error: *error says what is wrong.
+OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Options* options,
+                               std::string* error);
+
+// The lines of --help for these options.
+const char* OptionsUsageText();
+
+// Checks the key strings with the keyboard in use, as SendKeys would read
+// them: "" when they are fine, else one line naming the option, its key
+// string and what is wrong.
+std::string CheckOptions(const Options& options);
+
+}  // namespace ZYMUSB

@@ -1,0 +1,29 @@
+// A log for tests: keeps every line appended, stamps them with a time the
+// test sets, and fails an open or the next appends when told. Constructing
+// one installs it as platform::Log().
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/log_file.h"
+
+namespace platform::fake {
+
+class FakeLogFile : public LogFile {
+ public:
+  FakeLogFile();
+  ~FakeLogFile() override;
+
+  bool Open(const std::string& path, std::string* reason) override;
+  bool AppendLine(std::string_view line, std::string* reason) override;
+  LocalTime Now() override { return now; }
+
+  LocalTime now;
+  std::string openFailure;          // non-empty: Open fails with this reason
+  int appendFailures = 0;           // this many appends fail from now on
+  std::vector<std::string> opened;  // the paths, each time one is opened
+  std::vector<std::string> lines;   // the lines appended, without their line end
+};
+
+}  // namespace platform::fake

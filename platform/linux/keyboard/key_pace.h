@@ -1,0 +1,43 @@
+// At most so many key events in any stretch of time, for an output whose
+// events end in a queue that a slower reader empties: a Wayland client's
+// buffer in the compositor (libwayland 1.21 drops a window that lets it
+// overflow), evdev's per-reader queue. Waits before an event that would
+// exceed the rate; bursts below it go out at once.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace platform::linux_backend {
+
+class KeyPace {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  KeyPace(std::size_t events, Clock::duration period) : sent_(events), period_(period) {}
+
+  // Before each key event; returns once it may go.
+  void Wait() {
+    const Clock::time_point oldest = sent_[next_];
+    if (oldest != Clock::time_point{} && Clock::now() - oldest < period_)
+      std::this_thread::sleep_until(oldest + period_);
+    sent_[next_] = Clock::now();
+    next_ = (next_ + 1) % sent_.size();
+  }
+
+ private:
+  std::vector<Clock::time_point> sent_;  // a ring of the last events' times
+  std::size_t next_ = 0;
+  Clock::duration period_;
+};
+
+// A Wayland window that reads its events once a frame (60 Hz) gets at most a
+// frame's worth of 64 key events: with the modifier events between them,
+// well under the 4 KiB that libwayland 1.21 buffers for a client before it
+// drops it. About 3,800 key events a second.
+constexpr std::size_t kWindowKeysPerFrame = 64;
+constexpr std::chrono::microseconds kFrame{16'700};
+
+}  // namespace platform::linux_backend

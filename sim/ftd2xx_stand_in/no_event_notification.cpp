@@ -1,0 +1,9 @@
+// A build without FT_SetEventNotification: nothing to arm or to tell.
+#include "device.h"
+
+namespace standin {
+
+void EventsOnOpen() {}
+void EventsOnQuery() {}
+
+}  // namespace standin

@@ -1,0 +1,126 @@
+"""The cable inside the guest: a USB gadget on the kernel's dummy_hcd that says
+it is an FTDI FT232R with the product string "ZYM / USB", so that the guest's
+own ftdi_sio binds to it and makes /dev/ttyUSBn. What is written to the
+gadget's tty /dev/ttyGS0 arrives on that port, paced like the instrument's
+4800 baud line, in the packets an FT232R sends."""
+
+import glob
+import os
+import termios
+import time
+import tty
+
+GADGET = "/sys/kernel/config/usb_gadget/zym"
+BYTES_PER_SECOND = 480  # 4800 baud, 8N1: ten bits a byte
+LATENCY_S = 0.016  # an FT232R sends what it has at least every 16 ms
+# Each FTDI packet starts with two status bytes, which ftdi_sio strips: modem
+# status (CTS, DSR set) and line status (transmitter empty).
+STATUS = b"\x01\x60"
+PACKET = 64  # full speed bulk endpoint
+
+
+class CableFailure(Exception):
+    pass
+
+
+def _write(path, value):
+    with open(path, "w") as f:
+        f.write(value)
+
+
+def _deadline(what, predicate, timeout):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise CableFailure("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(0.02)
+
+
+class Cable:
+    def __init__(self, product="ZYM / USB"):
+        self.product = product
+        self.gs = None
+        self.port = None
+        if not os.path.isdir(GADGET):
+            os.mkdir(GADGET)
+            _write(GADGET + "/idVendor", "0x0403")
+            _write(GADGET + "/idProduct", "0x6001")
+            _write(GADGET + "/bcdDevice", "0x0600")  # FT232R
+            os.mkdir(GADGET + "/strings/0x409")
+            _write(GADGET + "/strings/0x409/manufacturer", "FTDI")
+            _write(GADGET + "/strings/0x409/product", product)
+            _write(GADGET + "/strings/0x409/serialnumber", "ZYM00001")
+            os.mkdir(GADGET + "/configs/c.1")
+            os.mkdir(GADGET + "/functions/gser.0")
+            os.symlink(GADGET + "/functions/gser.0", GADGET + "/configs/c.1/gser.0")
+
+    @staticmethod
+    def ports():
+        return sorted(os.path.basename(p) for p in glob.glob("/sys/class/tty/ttyUSB*"))
+
+    def plug(self, timeout=15):
+        """Binds the gadget; returns the port ftdi_sio made for it."""
+        udc = os.listdir("/sys/class/udc")[0]
+        _write(GADGET + "/UDC", udc)
+        name = _deadline("ftdi_sio to make the cable's port", self.ports, timeout)[0]
+        self.port = "/dev/" + name
+        _deadline(self.port, lambda: os.path.exists(self.port), timeout)
+        # The gadget's tty hangs up with each unplug: opened afresh each time.
+        self.gs = os.open("/dev/ttyGS0", os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(self.gs)  # a cooked tty would turn \n into \r\n or eat bytes
+        return self.port
+
+    def unplug(self):
+        """What pulling the cable does to the host: the device goes away."""
+        _write(GADGET + "/UDC", "\n")
+        self.port = None
+        self.close()
+
+    def gone(self, timeout=10):
+        _deadline("the port to go", lambda: not self.ports(), timeout)
+
+    def sysfs(self, attribute):
+        """An attribute of the USB device behind the port."""
+        base = os.path.realpath("/sys/class/tty/%s/device" % os.path.basename(self.port))
+        for _ in range(3):
+            path = os.path.join(base, attribute)
+            if os.path.exists(path):
+                with open(path) as f:
+                    return f.read().strip()
+            base = os.path.dirname(base)
+        return None
+
+    def driver(self):
+        link = "/sys/class/tty/%s/device/driver" % os.path.basename(self.port)
+        return os.path.basename(os.readlink(link))
+
+    def _packet(self, payload):
+        os.write(self.gs, STATUS + payload)
+        # One write, one packet: the next one waits until this one has left.
+        termios.tcdrain(self.gs)
+
+    def send(self, data, rate=BYTES_PER_SECOND):
+        """Sends data as the line delivers it: at rate bytes a second, in
+        packets of what arrived within the latency time (at most 62 bytes)."""
+        start = time.monotonic()
+        sent = 0
+        while sent < len(data):
+            arrived = min(len(data), int((time.monotonic() - start) * rate))
+            while sent < arrived:
+                chunk = data[sent:min(arrived, sent + PACKET - len(STATUS))]
+                self._packet(chunk)
+                sent += len(chunk)
+            if sent < len(data):
+                # Sleep until the next latency tick or until a packet is full.
+                full = (sent + PACKET - len(STATUS)) / rate
+                next_byte = (sent + 1) / rate
+                wake = min(max(next_byte, time.monotonic() - start + LATENCY_S), full)
+                time.sleep(max(0.0, start + wake - time.monotonic()))
+
+    def close(self):
+        if self.gs is not None:
+            os.close(self.gs)
+            self.gs = None

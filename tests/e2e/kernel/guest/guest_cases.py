@@ -1,0 +1,310 @@
+#!/usr/bin/env python3
+"""The cases that run inside the guest, one after the other, each writing its
+output and outcome to RESULTS/CASE.log and RESULTS/CASE.rc.
+
+    guest_cases.py --bin-dir DIR --results DIR CASE...
+"""
+
+import argparse
+import contextlib
+import io
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+for folder in ("..", os.path.join("..", "linux"), os.path.join("..", "wayland")):
+    sys.path.insert(0, os.path.normpath(os.path.join(HERE, "..", folder)))
+
+import harness  # noqa: E402
+import sway_session  # noqa: E402
+from cable import Cable  # noqa: E402
+from harness import (IO_ERROR, Binaries, check, crlf, expect_lines, reported,  # noqa: E402
+                     wait_for)
+from x_session import Session  # noqa: E402
+
+# Readings as the instrument sends them, with the signs a line can carry: on
+# fr every digit needs Shift, on de + and - sit elsewhere than on us.
+READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
+UINPUT_NAME = "zym-usb virtual keyboard"
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User and system time of a process and all its threads so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def cpu_share(pid, seconds=1.0):
+    before = cpu_seconds(pid)
+    time.sleep(seconds)
+    return (cpu_seconds(pid) - before) / seconds
+
+
+def wait_lines(s, count, timeout=30):
+    return harness.wait_lines(s, count, timeout)
+
+
+def start_on_cable(bins, name, layout="us", zym_args=()):
+    """zym-usb finding the cable by itself, typing into the target window."""
+    s = Session(bins, name, layout)
+    s.start_zym(*zym_args)
+    s.zym_window = s.window("ZYM", timeout=30)
+    s.start_target()
+    return s
+
+
+@contextlib.contextmanager
+def plugged(cable):
+    port = cable.plug()
+    try:
+        yield port
+    finally:
+        if cable.port is not None:
+            cable.unplug()
+        cable.gone()
+
+
+# -- cases -----------------------------------------------------------------
+
+def case_cable(bins, cable):
+    """The cable found by its product string on ftdi_sio, the line set to
+    4800 baud 8N1 on the real driver, readings typed exactly at the line's rate."""
+    with plugged(cable) as port:
+        check(cable.driver() == "ftdi_sio", "the port's driver is %s" % cable.driver())
+        check(cable.sysfs("product") == "ZYM / USB", "product %r" % cable.sysfs("product"))
+        s = start_on_cable(bins, "cable")
+        try:
+            settings = subprocess.run(["stty", "-F", port, "-a"], capture_output=True,
+                                      text=True, timeout=10).stdout
+            print("stty -a on %s:\n%s" % (port, settings))
+            flags = settings.replace(";", " ").split()
+            check("speed 4800 baud" in settings, "the line runs at: " + settings.split(";")[0])
+            for flag in ("cs8", "-cstopb", "-parenb", "-crtscts", "-ixon", "-ixoff", "cread",
+                         "clocal"):
+                check(flag in flags, "%s not set on the port" % flag)
+            values = ["%d,%02d" % (i % 10, (i * 37) % 100) for i in range(100)] + READINGS
+            data = crlf(values)
+            start = time.monotonic()
+            cable.send(data)
+            sent = time.monotonic() - start
+            print("sent %d bytes in %.2f s (%.0f bytes/s)" % (len(data), sent, len(data) / sent))
+            expect_lines(wait_lines(s, len(values)), values)
+            check(s.zym.running(), "zym-usb ended: " + s.zym.stderr())
+            held, mods, _ = s.held_keys()
+            check(not held and mods == 0, "keys left down: %s, modifiers %x" % (held, mods))
+        finally:
+            s.close()
+
+
+def case_pulled(bins, cable):
+    """A real unplug, idle and with half a reading received: the I/O box's
+    text on standard error within a second, no spin while the box waits, exit
+    code 1 after OK, and the half reading never typed."""
+    for label, tail in (("idle", b""), ("half a reading", b"4,5")):
+        with plugged(cable):
+            s = start_on_cable(bins, "pulled")
+            try:
+                cable.send(crlf(["1,11", "2,22"]) + tail)
+                wait_lines(s, 2)
+                time.sleep(0.2)  # the tail is in zym-usb's line buffer by now
+                start = time.monotonic()
+                cable.unplug()
+                wait_for("the I/O error on standard error", lambda: reported(s.zym, IO_ERROR), 5)
+                elapsed = time.monotonic() - start
+                print("%s: the unplug reported after %.3f s" % (label, elapsed))
+                check(elapsed < 1.0, "%s: reported only after %.2f s" % (label, elapsed))
+                s.window("Fehler", timeout=10)
+                share = cpu_share(s.zym.process.pid)
+                print("%s: CPU while the box waits: %.1f %%" % (label, share * 100))
+                check(share < 0.05, "%s: zym-usb spins after the unplug: %.0f %% of a core" %
+                      (label, share * 100))
+                s.press_ok()
+                check(s.zym.wait(5) == 1, "%s: exit code %s" % (label, s.zym.process.returncode))
+                s.sync_target()
+                expect_lines(s.typed_lines(), ["1,11", "2,22"])
+                check(not s.typed().endswith("4,5"), "%s: the half reading was typed" % label)
+            finally:
+                s.close()
+
+
+def case_port_held(bins, cable):
+    """The port held by another program when zym-usb starts, as ModemManager
+    does with its probe: zym-usb waits until it lets go, then reads."""
+    with plugged(cable) as port:
+        ready = "/tmp/holder.ready"
+        holder = subprocess.Popen([sys.executable, "-c", (
+            "import os, sys, time\n"
+            "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)\n"
+            "os.write(fd, b'AT\\r')\n"
+            "open(sys.argv[2], 'w').close()\n"
+            "time.sleep(2)\n"), port, ready])
+        try:
+            wait_for("the holder to open the port", lambda: os.path.exists(ready), 10)
+            s = start_on_cable(bins, "port-held")
+            try:
+                # The window comes after the port is open: not before the holder let go.
+                check(holder.poll() is not None, "zym-usb opened the port beside its holder")
+                cable.send(crlf(READINGS))
+                expect_lines(wait_lines(s, len(READINGS)), READINGS)
+                check(s.zym.running(), "zym-usb ended: " + s.zym.stderr())
+                print("zym-usb's standard error:\n" + s.zym.stderr())
+            finally:
+                s.close()
+        finally:
+            holder.kill()
+            holder.wait()
+            os.remove(ready)
+
+
+def case_uinput(bins, cable):
+    """Readings typed through a real /dev/uinput, read back from its evdev
+    node and turned into text by xkbcommon: exact on us, de and fr, every key
+    released at the end."""
+    check(os.path.exists("/dev/uinput"), "no /dev/uinput")
+    for layout in ("us", "de", "fr"):
+        with plugged(cable):
+            s = Session(bins, "uinput-" + layout, layout)
+            try:
+                text_path = s.path("evdev.txt")
+                ready = s.path("evdev.ready")
+                reader = harness.Program(s, "evdev-text", [
+                    os.path.join(bins.bin_dir, "zym-evdev-text"), "--name", UINPUT_NAME,
+                    "--layout", layout, "--out", text_path, "--ready", ready, "--timeout", "60"])
+                s.start_zym("--keyboard", "uinput")
+                s.zym_window = s.window("ZYM", timeout=30)
+                wait_for("the evdev reader to open the device", lambda: os.path.exists(ready), 30)
+                cable.send(crlf(READINGS))
+
+                def lines():
+                    with open(text_path, errors="replace") as f:
+                        return f.read().split("\n")[:-1]
+                wait_for("%d lines from evdev" % len(READINGS),
+                         lambda: len(lines()) >= len(READINGS), 30)
+                # The device goes with the program: the reader then ends.
+                s.zym.stop()
+                check(reader.wait(15) == 0, "the evdev reader failed: " + reader.stderr())
+                expect_lines(lines(), READINGS)
+                check(reader.stdout().strip() == "held:",
+                      "%s: keys left down: %s" % (layout, reader.stdout().strip()))
+            finally:
+                s.close()
+
+
+class LibinputSway(sway_session.SwaySession):
+    """sway reading the kernel's input devices through libinput, on a seat
+    that seatd gives it, as on a real machine; the keyboard layout is de."""
+
+    backend_env = {"WLR_BACKENDS": "headless,libinput", "WLR_LIBINPUT_NO_DEVICES": "1",
+                   "LIBSEAT_BACKEND": "seatd"}
+    # A small screen: under TCG every frame sway draws costs the reader time.
+    extra_config = "input type:keyboard xkb_layout de\noutput HEADLESS-1 resolution 320x240\n"
+
+
+@contextlib.contextmanager
+def udev_and_seat(user):
+    """systemd-udevd (libinput learns from it what a device is) and seatd."""
+    os.makedirs("/run/udev", exist_ok=True)
+    udevd = subprocess.Popen(["/usr/lib/systemd/systemd-udevd"], stdout=subprocess.DEVNULL,
+                             stderr=open("/tmp/udevd.log", "wb"))
+    seatd = subprocess.Popen(["seatd", "-g", user], stdout=subprocess.DEVNULL,
+                             stderr=open("/tmp/seatd.log", "wb"))
+    try:
+        wait_for("udevd's control socket", lambda: os.path.exists("/run/udev/control"), 15)
+        subprocess.run(["udevadm", "trigger", "--action=add"], check=True, timeout=30)
+        subprocess.run(["udevadm", "settle", "--timeout=30"], check=True, timeout=40)
+        wait_for("seatd's socket", lambda: os.path.exists("/run/seatd.sock"), 15)
+        yield
+    finally:
+        for daemon in (seatd, udevd):
+            daemon.terminate()
+            daemon.wait(5)
+
+
+def case_sway(bins, cable):
+    """Through a real uinput device, libinput and sway into a native Wayland
+    window: the first reading's first key included (zym-usb waits for the
+    device's readers), then 1,000 readings at the line's rate, each once and
+    in order, no key left down."""
+    user = sway_session.compositor_user()
+    with udev_and_seat(user.pw_name), plugged(cable) as port:
+        subprocess.run(["udevadm", "settle", "--timeout=30"], timeout=40)
+        os.chmod(port, 0o666)  # zym-usb runs as the compositor's user
+        os.chmod("/dev/uinput", 0o666)
+        s = LibinputSway(bins, "sway-libinput")
+        try:
+            s.start_target("de")
+            s.zym = harness.Program(s, "zym-usb", s.as_user(
+                [bins.zym, "--keyboard", "uinput"]), env=s.env)
+            s.wait_window("ZYM", timeout=30)
+            s.focus_target()
+            # At once: the first key goes out while libinput is still
+            # learning of the new keyboard.
+            cable.send(crlf(READINGS[:1]))
+            expect_lines(wait_lines(s, 1), READINGS[:1])
+            values = ["%d,%02d" % (i % 10, (i * 37) % 100) for i in range(1000)]
+            start = time.monotonic()
+            cable.send(crlf(values))
+            expected = READINGS[:1] + values
+            try:
+                wait_lines(s, len(expected), timeout=20)
+            finally:
+                got = s.typed_lines()
+                print("%d of %d lines typed" % (len(got), len(expected)))
+                expect_lines(got[:len(expected)], expected[:len(got)])
+            expect_lines(s.typed_lines(), expected)
+            print("1,000 readings sent at the line's rate in %.1f s, all typed" %
+                  (time.monotonic() - start))
+            down, mods = s.key_state()
+            check(not down and mods[0] == 0 and mods[1] == 0,
+                  "keys left down in the target: %s, modifiers %s" % (sorted(down), mods))
+            check(s.zym.running(), "zym-usb ended: " + s.zym.stderr())
+            print("zym-usb's standard error:\n" + s.zym.stderr())
+        finally:
+            s.close()
+
+
+CASES = [("cable", case_cable), ("pulled", case_pulled), ("port_held", case_port_held),
+         ("uinput", case_uinput), ("sway", case_sway)]
+
+
+def names():
+    return [name for name, _ in CASES]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin-dir", required=True)
+    parser.add_argument("--results", required=True)
+    parser.add_argument("cases", nargs="*")
+    args = parser.parse_args()
+    bins = Binaries(args.bin_dir)
+    os.makedirs("/var/lib/xkb", exist_ok=True)
+    cable = Cable()
+    failed = 0
+    for name, run in CASES:
+        if args.cases and name not in args.cases:
+            continue
+        output = io.StringIO()
+        start = time.monotonic()
+        harness.SESSIONS.clear()
+        with contextlib.redirect_stdout(output):
+            rc = harness.run_case(lambda: run(bins, cable))
+        elapsed = time.monotonic() - start
+        text = output.getvalue() + "%s: %s in %.1f s\n" % (name, "passed" if rc == 0
+                                                          else "FAILED", elapsed)
+        with open(os.path.join(args.results, name + ".log"), "w") as f:
+            f.write(text)
+        with open(os.path.join(args.results, name + ".rc"), "w") as f:
+            f.write("%d\n" % rc)
+        sys.stdout.write(text)
+        sys.stdout.flush()
+        failed += rc != 0
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

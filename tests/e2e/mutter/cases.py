@@ -1,0 +1,86 @@
+"""End-to-end cases of zym-usb's mutter output, each under its own headless
+mutter, typing into a native Wayland window, with no --keyboard and no
+--layout: the output and the keymap are chosen by themselves."""
+
+import random
+import signal
+import time
+
+from harness import check, crlf, expect_lines, wait_for, wait_lines
+from mutter_session import MutterSession
+
+
+def start_typing(bins, name, layout):
+    s = MutterSession(bins, name, layout)
+    s.start_sim("--hold", feed=True)
+    s.start_zym("--device", s.slave)
+    check("typing through mutter" in s.zym.stderr(),
+          "not chosen by itself: %s" % s.zym.stderr())
+    # zym-usb's window comes up after its start line; the target must be newer.
+    time.sleep(1.0)
+    s.start_target()
+    return s
+
+
+def no_keys_held(s):
+    down, mods = s.key_state()
+    check(not down and mods[0] == 0 and mods[1] == 0,
+          "keys left down in the target: %s, modifiers %s" % (sorted(down), mods))
+
+
+# As in the Wayland cases: on fr every digit needs Shift, on de + and - sit
+# elsewhere than on us; the first character of the first reading counts too.
+READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
+
+
+def layout_case(bins, layout, name):
+    s = start_typing(bins, "layout-" + layout, layout)
+    check('by the keymap "%s"' % name in s.zym.stderr(),
+          "not mutter's keymap: %s" % s.zym.stderr())
+    s.feed_sim(crlf(READINGS))
+    expect_lines(wait_lines(s, len(READINGS)), READINGS)
+    no_keys_held(s)
+
+
+def case_many(bins, seed):
+    """1,000 readings at the line's 4800 baud arrive, each once and in order."""
+    rng = random.Random(seed)
+    values = ["%d,%02d" % (rng.randrange(10), rng.randrange(100)) for _ in range(1000)]
+    s = start_typing(bins, "many", "de")
+    s.feed_sim(crlf(values))
+    expect_lines(wait_lines(s, len(values)), values)
+    no_keys_held(s)
+
+
+def case_end_while_typing(bins):
+    """Ended while readings arrive (here by SIGTERM, as a logout ends it:
+    plain mutter has no way to close another client's window), zym-usb lets
+    go of every key before it goes."""
+    s = start_typing(bins, "end", "fr")
+    s.feed_sim(crlf(["%d,%02d" % (i % 10, i % 100) for i in range(2000)]))
+    wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
+    s.zym.process.send_signal(signal.SIGTERM)
+    rc = s.zym.wait(5)
+    check(rc == -signal.SIGTERM, "exit %s: %s" % (rc, s.zym.stderr()))
+    time.sleep(0.5)  # the target reads what mutter still had for it
+    no_keys_held(s)
+    for line in s.typed_lines():
+        check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
+
+
+def case_compositor_lost(bins):
+    """When mutter goes away, zym-usb ends with exit code 1."""
+    s = start_typing(bins, "lost", "us")
+    s.feed_sim(crlf(["1,23"]))
+    wait_lines(s, 1)
+    s.target.stop()
+    s.stop_mutter(signal.SIGKILL)
+    rc = s.zym.wait(5)
+    check(rc == 1, "exit code %s: %s" % (rc, s.zym.stderr()))
+
+
+CASES = {
+    "layout-us": lambda bins: layout_case(bins, "us", "English (US)"),
+    "layout-de": lambda bins: layout_case(bins, "de", "German"),
+    "layout-fr": lambda bins: layout_case(bins, "fr", "French"),
+}

@@ -1,0 +1,70 @@
+// org.freedesktop.locale1 for a headless mutter: plain mutter takes its
+// keymap from the X11Layout of locale1 when it starts (gnome-shell's input
+// sources do not exist without gnome-shell). Served on the bus of
+// $DBUS_SYSTEM_BUS_ADDRESS, a private one of the test.
+//
+//   zym-locale1 LAYOUT[:VARIANT]     ("de", "us,de", "fr:azerty")
+#include <systemd/sd-bus.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string layout, variant;
+
+int Text(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void*,
+         sd_bus_error*) {
+  const std::string name = property;
+  const std::string value = name == "X11Layout"    ? layout
+                            : name == "X11Variant" ? variant
+                            : name == "X11Model"   ? "pc105"
+                                                   : "";
+  return sd_bus_message_append(reply, "s", value.c_str());
+}
+
+int Locale(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+           sd_bus_error*) {
+  return sd_bus_message_append(reply, "as", 1, "LANG=C.UTF-8");
+}
+
+const sd_bus_vtable kVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("Locale", "as", Locale, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("VConsoleKeymap", "s", Text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("VConsoleKeymapToggle", "s", Text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("X11Layout", "s", Text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("X11Model", "s", Text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("X11Variant", "s", Text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("X11Options", "s", Text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_VTABLE_END};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: zym-locale1 LAYOUT[:VARIANT]\n");
+    return 2;
+  }
+  const std::string arg = argv[1];
+  layout = arg.substr(0, arg.find(':'));
+  variant = arg.find(':') == std::string::npos ? "" : arg.substr(arg.find(':') + 1);
+  sd_bus* bus = nullptr;
+  int result = sd_bus_open_system(&bus);
+  if (result >= 0)
+    result = sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/locale1",
+                                      "org.freedesktop.locale1", kVtable, nullptr);
+  if (result >= 0) result = sd_bus_request_name(bus, "org.freedesktop.locale1", 0);
+  if (result < 0) {
+    std::fprintf(stderr, "zym-locale1: %s\n", std::strerror(-result));
+    return 1;
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (;;) {
+    result = sd_bus_process(bus, nullptr);
+    if (result < 0) return 0;  // the bus went away
+    if (result == 0 && sd_bus_wait(bus, UINT64_MAX) < 0) return 0;
+  }
+}

@@ -1,0 +1,106 @@
+"""A headless mutter 43 for end-to-end cases: a session bus of its own (where
+mutter offers its remote desktop), locale1 on a private system bus for the
+keyboard layout mutter takes at start, the native Wayland target of the
+Wayland cases, zym-usb and the simulated instrument as in the X11 cases."""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wayland"))
+import harness  # noqa: E402
+import sway_session  # noqa: E402
+import x_session  # noqa: E402
+from harness import Program, check, wait_for  # noqa: E402
+
+
+class MutterSession(x_session.Session):
+    """One mutter with its buses and everything a case starts on it."""
+
+    def __init__(self, binaries, name, layout):
+        self.bins = binaries
+        self.name = name
+        self.dir = tempfile.mkdtemp(prefix="zym-mutter-%s-" % name)
+        self.programs = []
+        self.xvfb = None
+        self.mutter = None
+        harness.SESSIONS.append(self)
+        runtime = self.path("runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("QT_", "XAUTHORITY", "ZYM_", "XMODIFIERS", "DISPLAY",
+                                         "WAYLAND_", "DBUS_", "SWAYSOCK"))}
+        self.env.update(XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8", HOME=self.dir,
+                        XDG_CONFIG_HOME=self.path("config"), XDG_CACHE_HOME=self.path("cache"))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._bus("session")
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._bus("system")
+        self.locale1 = Program(self, "locale1", [os.path.join(self.bins.bin_dir, "zym-locale1"),
+                                                  layout])
+        wait_for("locale1 to take its name", lambda: "ready" in self.locale1.stdout())
+        self.mutter = Program(self, "mutter", [
+            "mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1024x768",
+            "--wayland-display", "wayland-zym"], env=dict(self.env, GSETTINGS_BACKEND="memory"))
+        wait_for("mutter to offer its remote desktop", self.offers_remote_desktop, 20)
+        self.env.update(WAYLAND_DISPLAY="wayland-zym", QT_QPA_PLATFORM="wayland")
+
+    def _bus(self, name):
+        """A dbus-daemon of the session's own (the session bus configuration
+        lets the test's locale1 take its name)."""
+        address = "unix:path=" + self.path(name + ".bus")
+        Program(self, "dbus-" + name, ["dbus-daemon", "--nofork", "--session",
+                                       "--address=" + address])
+        wait_for("the %s bus" % name, lambda: os.path.exists(self.path(name + ".bus")))
+        return address
+
+    def offers_remote_desktop(self):
+        check(self.mutter.running(), "mutter ended:\n" + self.mutter.stderr())
+        result = subprocess.run(["busctl", "--address=" + self.env["DBUS_SESSION_BUS_ADDRESS"],
+                                 "status", "org.gnome.Mutter.RemoteDesktop"],
+                                capture_output=True, timeout=10)
+        return result.returncode == 0
+
+    # -- the programs --------------------------------------------------
+    def start_zym(self, *args, env=None):
+        environment = dict(self.env)
+        environment.update(env or {})
+        self.zym = Program(self, "zym-usb", [self.bins.zym] + list(args), env=environment)
+        wait_for("zym-usb to say what it types through",
+                 lambda: "typing through" in self.zym.stderr() or not self.zym.running(), 15)
+        check(self.zym.running(), "zym-usb ended:\n" + self.zym.stderr())
+        return self.zym
+
+    def start_target(self):
+        """The native target; mutter gives the newest window the focus, so it
+        starts after zym-usb's window is up."""
+        self.typed_path = self.path("typed.txt")
+        self.events_path = self.path("events.txt")
+        ready = self.path("target.ready")
+        self.target = Program(self, "target", [
+            self.bins.wayland_target, "--out", self.typed_path, "--events", self.events_path,
+            "--ready", ready])
+        wait_for("the target window to take the keyboard focus", lambda: os.path.exists(ready))
+        return self.target
+
+    key_state = sway_session.SwaySession.key_state
+
+    def stop_mutter(self, sig=signal.SIGTERM):
+        """Mutter 43 can spin when stopped with clients still connected: they
+        are ended first by close(); here it gets a deadline, then SIGKILL."""
+        if self.mutter is None or not self.mutter.running():
+            return
+        self.mutter.process.send_signal(sig)
+        try:
+            self.mutter.process.wait(3)
+        except subprocess.TimeoutExpired:
+            self.mutter.process.kill()
+            self.mutter.process.wait()
+
+    def close(self):
+        for program in reversed(self.programs):
+            if program is self.mutter:
+                self.stop_mutter()
+            else:
+                program.stop()
