@@ -186,6 +186,7 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
   void LockModifiers(unsigned mask, unsigned values) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (keystate_ == nullptr) return;
+    bool pressed = false;
     for (const unsigned lockMask : {kLockMask, kNumLockMask}) {
       if ((mask & lockMask) == 0 || (locked_ & lockMask) == (values & lockMask)) continue;
       const XkbKeycode key =
@@ -194,7 +195,12 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
       Key(key, true);
       Key(key, false);
       locked_ ^= lockMask;
+      pressed = true;
     }
+    // KWin tells the new states while it takes the keys: after the round trip
+    // no older state is still on its way to be read as the current one.
+    if (pressed && wl_display_roundtrip(session_->display) < 0)
+      WaylandConnectionLost(session_->name);
   }
 
   bool ScrollLockOn() override {
