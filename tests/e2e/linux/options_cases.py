@@ -115,10 +115,12 @@ def case_log(bins):
         s.start_zym("--device", s.slave, "--log", "/dev/full")
         s.zym_window = s.window("ZYM")
         s.x("xdotool", "windowfocus", "--sync", str(s.window("zym-e2e-target")))
+        s.sync_target()  # after whatever the killed program typed of its last reading
+        typed_before = len(s.typed())
         s.feed_sim(crlf(["7,77", "8,88"]))
         wait_title(s, " 8,88 m/s")
         s.sync_target()
-        expect_lines(s.typed_lines()[-2:], ["7,77", "8,88"])
+        check(s.typed()[typed_before:] == "7,77\n8,88\n", "typed %r" % s.typed()[typed_before:])
         for value in ("7,77", "8,88"):
             line = ("zym-usb: --log /dev/full: the reading %s was not written: No space left on "
                     "device" % value)
