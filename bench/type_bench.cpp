@@ -1,14 +1,13 @@
-// Types a text through XTest (or --wayland) as zym-usb types its readings
+// Types a text through a keyboard output as zym-usb types its readings
 // (TypeLiteral, wait flag set), into whichever window has the focus; for the
 // typing speed against other tools. Every line is typed as it stands, then
 // Enter.
 //
 //   zym-bench-type [--no-wait] [--wayland | --keyboard OUTPUT] FILE
 //     --no-wait: the wait flag clear, no flush after each key event
-//     --wayland: through the compositor's virtual keyboard, by its keymap, as
-//                zym-usb --keyboard wayland types
-//     --keyboard OUTPUT: through that output of the table (kwin, mutter, ...),
-//                as zym-usb --keyboard OUTPUT types
+//     --keyboard: the output of the table (default x11), opened with its
+//                 keymap as zym-usb --keyboard OUTPUT opens it
+//     --wayland:  --keyboard wayland
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -19,7 +18,6 @@
 #include "platform/keyboard.h"
 #include "platform/linux/keyboard/keyboard_choice.h"
 #include "platform/linux/keyboard/linux_keyboard.h"
-#include "platform/linux/keyboard/xtest_output.h"
 
 namespace {
 
@@ -38,7 +36,7 @@ void TypeLines(const std::string& text, bool wait) {
 
 int main(int argc, char** argv) {
   bool wait = true;
-  std::string output;  // empty: XTest
+  std::string output = "x11";
   int arg = 1;
   for (; arg < argc - 1; ++arg) {
     const std::string option = argv[arg];
@@ -51,7 +49,7 @@ int main(int argc, char** argv) {
     else
       break;
   }
-  if (arg != argc - 1) {
+  if (arg != argc - 1 || platform::linux_backend::FindKeyboardOutput(output) == nullptr) {
     std::fprintf(stderr,
                  "usage: zym-bench-type [--no-wait] [--wayland | --keyboard OUTPUT] FILE\n");
     return 2;
@@ -60,20 +58,9 @@ int main(int argc, char** argv) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string error;
   static std::unique_ptr<platform::linux_backend::LinuxKeyboard> chosen;
-  if (!output.empty()) {
-    platform::linux_backend::KeyboardRequest request;
-    request.output = output;
-    chosen = platform::linux_backend::ChooseKeyboard(request, &error);
-  } else {
-    std::shared_ptr<platform::linux_backend::XTestOutput> xtest =
-        platform::linux_backend::XTestOutput::Open(nullptr, &error);
-    if (xtest) {
-      std::uint32_t layout = 0;
-      auto keymap = xtest->ServerKeymap(&layout);
-      chosen = std::make_unique<platform::linux_backend::LinuxKeyboard>(xtest, xtest,
-                                                                        std::move(keymap), layout);
-    }
-  }
+  platform::linux_backend::KeyboardRequest request;
+  request.output = output;
+  chosen = platform::linux_backend::ChooseKeyboard(request, &error);
   if (!chosen) {
     std::fprintf(stderr, "zym-bench-type: %s\n", error.c_str());
     return 1;

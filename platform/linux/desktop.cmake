@@ -12,11 +12,11 @@ if(NOT X11_XTest_FOUND)
   message(FATAL_ERROR "libXtst (XTest) is needed: scripts/install-deps build")
 endif()
 
-# Shared by the keyboard and the window: Windows-1252 text, a lost X server.
+# X11 for the keyboard's XTest output and the window: a lost X server, the
+# protocol errors of a connection.
 add_library(zym_linux_x11 STATIC
   x11/connection_lost.cpp
-  x11/protocol_errors.cpp
-  x11/windows_1252.cpp)
+  x11/protocol_errors.cpp)
 target_link_libraries(zym_linux_x11 PUBLIC zym_platform X11::X11)
 zym_warnings(zym_linux_x11)
 

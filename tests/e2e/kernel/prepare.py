@@ -8,6 +8,7 @@ udev and what the package needs, so that apt installs it without a network. A re
 
 Prints the paths as KEY=VALUE lines."""
 
+import fcntl
 import glob
 import lzma
 import os
@@ -62,7 +63,7 @@ def extract_vmlinux(bzimage, out):
 
 
 def module_files(root, version):
-    run("depmod", "-b", root, version)
+    run("depmod", "-b", root, version, stderr=subprocess.DEVNULL)  # no modules.order: fine
     files = []
     for name in MODULES:
         out = subprocess.run(["modprobe", "-d", root, "-S", version, "--show-depends", name],
@@ -87,7 +88,7 @@ def pack_modules(pkg_root, version, out):
             relative = os.path.relpath(path, pkg_root)
             os.makedirs(os.path.dirname(os.path.join(tree, relative)), exist_ok=True)
             shutil.copy(path, os.path.join(tree, relative))
-        run("depmod", "-b", tree, version)
+        run("depmod", "-b", tree, version, stderr=subprocess.DEVNULL)
         run("tar", "-cf", out + ".part", "--numeric-owner", "-C", tree, "lib")
         os.replace(out + ".part", out)
     finally:
@@ -202,6 +203,9 @@ def main():
         sys.exit(__doc__)
     cache = os.path.abspath(sys.argv[1])
     os.makedirs(cache, exist_ok=True)
+    # One maker at a time: two tests may ask at once on a fresh build.
+    lock = open(os.path.join(cache, ".lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     version, vmlinux, initramfs, modules = prepare_kernel(cache)
     print("VERSION=%s\nVMLINUX=%s\nINITRAMFS=%s\nMODULES=%s" % (version, vmlinux, initramfs,
                                                                  modules))

@@ -6,7 +6,7 @@ window, each case under its own headless KWin (tests/e2e/harness.py runs them).
 import random
 import time
 
-from harness import Failure, check, crlf, expect_lines, wait_for, wait_lines
+from harness import CLOSE_BOUND_S, Failure, check, crlf, expect_lines, wait_for, wait_lines
 from kwin_session import KwinSession
 
 # Readings as the instrument sends them, with the signs a line can carry: on
@@ -14,13 +14,13 @@ from kwin_session import KwinSession
 READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
 
 
-def start_typing(bins, name, layouts):
+def start_typing(bins, name, layouts, read_every_ms=None, sim_options=()):
     """zym-usb on the simulated instrument, typing into the target, which
     keeps the focus while zym-usb's window comes up."""
     s = KwinSession(bins, name, layouts)
-    s.start_target()
+    s.start_target(read_every_ms)
     # Played once zym-usb has the line open: what comes before, it throws away.
-    s.start_sim("--hold", "--wait-open", feed=True)
+    s.start_sim("--hold", "--wait-open", *sim_options, feed=True)
     s.start_zym("--device", s.slave)
     wait_for("zym-usb to open KWin's fake input",
              lambda: check(s.zym.running(), "zym-usb ended:\n" + s.zym.stderr()) or
@@ -60,10 +60,22 @@ def case_many(bins, seed):
     no_keys_held(s)
 
 
+def case_burst_into_a_busy_window(bins):
+    """1,000 readings that arrive at once are typed as fast as KWin takes
+    them, into a window that reads its events only once a frame: KWin drops
+    a window whose buffer overflows, so they come no faster than it reads."""
+    values = ["%d,%02d" % (i % 10, (i * 7) % 100) for i in range(1000)]
+    s = start_typing(bins, "burst", ["fr"], read_every_ms=17, sim_options=["--no-pacing"])
+    s.feed_sim(crlf(values))
+    expect_lines(wait_lines(s, len(values)), values)
+    check(s.target.running(), "KWin dropped the window:\n" + s.target.stderr())
+    no_keys_held(s)
+
+
 def case_layout_change(bins):
     """The user switches KWin from us to de while zym-usb runs: the readings
-    after the switch are exact on de (typed by us, - and + would come out as
-    ß and ´)."""
+    after the switch are exact on de (typed by us, - would come out as ß, and +
+    as a dead key)."""
     s = start_typing(bins, "layout-change", ["us", "de"])
     before = ["+,12", "-,5", "3,+%"]
     feed(s, before)
@@ -106,7 +118,7 @@ def case_close_while_typing(bins):
     rc = s.zym.wait(5)
     elapsed = time.monotonic() - start
     check(rc == 0, "exit code %s: %s" % (rc, s.zym.stderr()))
-    check(elapsed < 2.0, "took %.2f s to end" % elapsed)
+    check(elapsed < CLOSE_BOUND_S, "took %.2f s to end" % elapsed)
     # zym-usb's last round trip had KWin take every release; the target reads
     # them a moment later. A key left down stays down.
     try:

@@ -156,12 +156,15 @@ class KwinSession(x_session.Session):
                         '});\n')
 
     # -- the target and zym-usb -------------------------------------------
-    def start_target(self):
+    def start_target(self, read_every_ms=None):
+        """The native target; with read_every_ms, a busy one that reads its
+        socket only that often."""
         self.typed_path = self.path("typed.txt")
         self.events_path = self.path("events.txt")
         ready = self.path("target.ready")
         self.target = Program(self, "target", [self.bins.wayland_target, "--out", self.typed_path,
-                                               "--events", self.events_path, "--ready", ready])
+                                               "--events", self.events_path, "--ready", ready] +
+                              (["--read-every", str(read_every_ms)] if read_every_ms else []))
         wait_for("the target window to take the keyboard focus", lambda: os.path.exists(ready))
         return self.target
 

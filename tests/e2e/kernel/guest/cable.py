@@ -97,21 +97,25 @@ class Cable:
         link = "/sys/class/tty/%s/device/driver" % os.path.basename(self.port)
         return os.path.basename(os.readlink(link))
 
-    def _packet(self, payload):
+    def _packet(self, payload, stamps):
         os.write(self.gs, STATUS + payload)
+        if stamps is not None:
+            stamps.extend([time.monotonic_ns()] * payload.count(b"\r"))
         # One write, one packet: the next one waits until this one has left.
         termios.tcdrain(self.gs)
 
-    def send(self, data, rate=BYTES_PER_SECOND):
+    def send(self, data, rate=BYTES_PER_SECOND, stamps=None):
         """Sends data as the line delivers it: at rate bytes a second, in
-        packets of what arrived within the latency time (at most 62 bytes)."""
+        packets of what arrived within the latency time (at most 62 bytes).
+        With stamps, the CLOCK_MONOTONIC time of each carriage return's packet
+        goes there."""
         start = time.monotonic()
         sent = 0
         while sent < len(data):
             arrived = min(len(data), int((time.monotonic() - start) * rate))
             while sent < arrived:
                 chunk = data[sent:min(arrived, sent + PACKET - len(STATUS))]
-                self._packet(chunk)
+                self._packet(chunk, stamps)
                 sent += len(chunk)
             if sent < len(data):
                 # Sleep until the next latency tick or until a packet is full.

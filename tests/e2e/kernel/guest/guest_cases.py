@@ -48,6 +48,17 @@ def wait_lines(s, count, timeout=30):
     return harness.wait_lines(s, count, timeout)
 
 
+def check_line_settings(port):
+    """4800 baud 8N1 without flow control, as the port's termios holds them."""
+    settings = subprocess.run(["stty", "-F", port, "-a"], capture_output=True, text=True,
+                              timeout=10).stdout
+    print("stty -a on %s:\n%s" % (port, settings))
+    flags = settings.replace(";", " ").split()
+    check("speed 4800 baud" in settings, "the line runs at: " + settings.split(";")[0])
+    for flag in ("cs8", "-cstopb", "-parenb", "-crtscts", "-ixon", "-ixoff", "cread", "clocal"):
+        check(flag in flags, "%s not set on the port" % flag)
+
+
 def start_on_cable(bins, name, layout="us", zym_args=()):
     """zym-usb finding the cable by itself, typing into the target window."""
     s = Session(bins, name, layout)
@@ -78,14 +89,7 @@ def case_cable(bins, cable):
         check(cable.sysfs("product") == "ZYM / USB", "product %r" % cable.sysfs("product"))
         s = start_on_cable(bins, "cable")
         try:
-            settings = subprocess.run(["stty", "-F", port, "-a"], capture_output=True,
-                                      text=True, timeout=10).stdout
-            print("stty -a on %s:\n%s" % (port, settings))
-            flags = settings.replace(";", " ").split()
-            check("speed 4800 baud" in settings, "the line runs at: " + settings.split(";")[0])
-            for flag in ("cs8", "-cstopb", "-parenb", "-crtscts", "-ixon", "-ixoff", "cread",
-                         "clocal"):
-                check(flag in flags, "%s not set on the port" % flag)
+            check_line_settings(port)
             values = ["%d,%02d" % (i % 10, (i * 37) % 100) for i in range(100)] + READINGS
             data = crlf(values)
             start = time.monotonic()
@@ -194,6 +198,44 @@ def case_uinput(bins, cable):
                 s.close()
 
 
+def case_reconnect(bins, cable):
+    """--reconnect on a real unplug and the cable's return (the gadget bound
+    again): no box, no spin while the cable is missing, the line set up again,
+    and every reading sent after the return typed."""
+    with plugged(cable):
+        s = start_on_cable(bins, "reconnect", zym_args=("--reconnect",))
+        try:
+            cable.send(crlf(READINGS[:4]))
+            wait_lines(s, 4)
+            for round_ in range(2):
+                cable.unplug()
+                wait_title(s, " Kabel fehlt")
+                check(s.zym.running() and not s.windows("Fehler"),
+                      "a box or an end after the unplug: " + s.zym.stderr())
+                share = cpu_share(s.zym.process.pid, 2.0)
+                print("CPU while the cable is missing: %.1f %%" % (share * 100))
+                check(share < 0.05, "zym-usb spins while it waits: %.0f %% of a core" %
+                      (share * 100))
+                start = time.monotonic()
+                port = cable.plug()
+                wait_title(s, "ZYM --> USB")
+                print("the port back, set up again after %.2f s" % (time.monotonic() - start))
+                check_line_settings(port)
+                values = ["%d,%02d" % (round_, i) for i in range(40)]
+                cable.send(crlf(values))
+                expected = READINGS[:4] + sum(
+                    (["%d,%02d" % (r, i) for i in range(40)] for r in range(round_ + 1)), [])
+                expect_lines(wait_lines(s, len(expected)), expected)
+            check(s.zym.running(), "zym-usb ended: " + s.zym.stderr())
+        finally:
+            s.close()
+
+
+def wait_title(s, title, timeout=10):
+    wait_for("the application title %r" % title,
+             lambda: s.prop_text(s.zym_window, "WM_ICON_NAME") == title, timeout)
+
+
 class LibinputSway(sway_session.SwaySession):
     """sway reading the kernel's input devices through libinput, on a seat
     that seatd gives it, as on a real machine; the keyboard layout is de."""
@@ -268,7 +310,7 @@ def case_sway(bins, cable):
 
 
 CASES = [("cable", case_cable), ("pulled", case_pulled), ("port_held", case_port_held),
-         ("uinput", case_uinput), ("sway", case_sway)]
+         ("uinput", case_uinput), ("sway", case_sway), ("reconnect", case_reconnect)]
 
 
 def names():
