@@ -1,7 +1,9 @@
 // Any bytes as a key string, typed through the recording keyboard. The string
 // lies in a heap buffer of exactly its length and the NUL, so a read past the
 // terminator is caught by the address sanitizer. After every call, however it
-// ended, no modifier may be left down.
+// ended, no modifier may be left down. The check that refuses a command
+// line's key string at start must agree with the call: it finds nothing wrong
+// exactly when the call types the string through without a box or an error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "keys/check_key_string.h"
 #include "keys/send_keys.h"
 #include "platform/fake/recording_keyboard.h"
 #include "platform/keyboard.h"
@@ -90,10 +93,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0) std::memcpy(keys.get(), data, size);
   keys[size] = '\0';
 
+  const bool refused = !SendKey32::CheckKeyString(keys.get()).empty();
+  if (!recorder.Events().empty()) {
+    std::fprintf(stderr, "the check sent a key event\n");
+    std::abort();
+  }
+  bool complained = false;
   try {
-    SendKey32::SendKeys(keys.get(), true);
+    complained = !SendKey32::SendKeys(keys.get(), true) && size > 0 && keys[0] != '\0';
   } catch (const SendKey32::CountConversionError&) {
     // A count that is no integer ends the call with this, and only with this.
+    complained = true;
+  }
+  complained = complained || !recorder.BoxTexts().empty();
+  if (refused != complained) {
+    std::fprintf(stderr, "the check differs from SendKeys: it %s what SendKeys %s\n",
+                 refused ? "refused" : "let pass",
+                 complained ? "complained about" : "typed without a complaint");
+    std::abort();
   }
 
   for (platform::BYTE vk : recorder.KeysHeldDown()) {

@@ -64,6 +64,12 @@ int main(int argc, char** argv) {
   platform::SetKeyboard(keyboard);
   platform::SetApplication(&application);
 
+  // Before the driver is chosen, whose failure would show a box: a key string
+  // the user mistyped is told as such (Main checks it again, on every platform).
+  if (const std::string problem = ZYMUSB::CheckOptions(ZYMUSB::ProgramOptions); !problem.empty()) {
+    std::fprintf(stderr, "zym-usb: %s\n", problem.c_str());
+    application.EndProcess(2);
+  }
   const std::string driverError = platform::linux_backend::ChooseDriver(
       commandLine.devicePath.empty() ? nullptr : commandLine.devicePath.c_str());
   if (!driverError.empty()) {

@@ -1,6 +1,7 @@
 // zym-usb.exe: reads the command line, sets the Windows backends into the
 // seams and runs the program.
 #include <cstdio>
+#include <string>
 
 #include "app/options.h"
 #include "app/zymusb.h"
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
   static platform::win32::Win32Application application;
   static platform::win32::Win32LogFile log;
   platform::SetKeyboard(&keyboard);
+  // Before the driver is loaded, whose failure would show a box: a key string
+  // the user mistyped is told as such (Main checks it again, on every platform).
+  if (const std::string problem = ZYMUSB::CheckOptions(ZYMUSB::ProgramOptions); !problem.empty()) {
+    std::fprintf(stderr, "zym-usb: %s\n", problem.c_str());
+    return 2;
+  }
   platform::SetApplication(&application);
   platform::SetLog(&log);
   platform::SetDriver(platform::win32::LoadFtd2xx());

@@ -107,7 +107,8 @@ def check_rules(rules_text, modules_text):
 
 def check_desktop_entry(text, program):
     """The menu entry starts program by its absolute path and asks for KWin's
-    fake input: KWin grants the interface only to the executable so named."""
+    fake input and key states: KWin grants them only to the executable so
+    named."""
     entry = {}
     section = None
     for line in text.splitlines():
@@ -121,8 +122,9 @@ def check_desktop_entry(text, program):
     check(command and command[0] == program,
           "the menu entry starts %r, not %s" % (entry.get("Exec"), program))
     interfaces = [i for i in entry.get("X-KDE-Wayland-Interfaces", "").split(",") if i]
-    check("org_kde_kwin_fake_input" in interfaces,
-          "the menu entry does not ask for KWin's fake input: %r" % interfaces)
+    for interface in ("org_kde_kwin_fake_input", "org_kde_kwin_keystate"):
+        check(interface in interfaces, "the menu entry does not ask for %s: %r" %
+              (interface, interfaces))
 
 
 RULES = "usr/lib/udev/rules.d/70-zym-usb.rules"
@@ -215,7 +217,7 @@ def self_test():
     else:
         raise Failure("check_rules took a rule that lets ModemManager probe the cable")
     entry = ("[Desktop Entry]\nExec=/usr/bin/zym-usb\n"
-             "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")
+             "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate\n")
     check_desktop_entry(entry, "/usr/bin/zym-usb")
     for bad in (entry.replace("Exec=/usr/bin/zym-usb", "Exec=zym-usb"),
                 entry.replace("org_kde_kwin_fake_input", "org_kde_plasma_shell"),

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -107,6 +108,18 @@ FT_STATUS OpenFailed(int error, const std::string& path) {
   }
 }
 
+// udev gives a new device node its group and mode a moment after the kernel
+// made it: a refusal in that moment (a cable just plugged in) is not yet the
+// user's to mend. The node's ctime is when that last changed.
+constexpr std::chrono::seconds kSettling{2};
+
+bool JustChanged(const std::string& path) {
+  struct stat info;
+  timespec now;
+  if (stat(path.c_str(), &info) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  return now.tv_sec - info.st_ctim.tv_sec < kSettling.count();
+}
+
 bool MakeRawPort(int fd) {
   termios t;
   if (tcgetattr(fd, &t) != 0) return false;
@@ -115,9 +128,11 @@ bool MakeRawPort(int fd) {
 }
 
 // One attempt. *busy: another program (or this one) holds the port; the
-// caller may try again.
-FT_STATUS TryOpen(const std::string& path, Port* slot, std::string* holders, bool* busy) {
+// caller may try again. *settling: udev may still be setting the node up.
+FT_STATUS TryOpen(const std::string& path, Port* slot, std::string* holders, bool* busy,
+                  bool* settling) {
   *busy = false;
+  *settling = false;
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -126,6 +141,7 @@ FT_STATUS TryOpen(const std::string& path, Port* slot, std::string* holders, boo
       *holders = PortHolders(path);
       return FT_DEVICE_NOT_OPENED;
     }
+    *settling = (error == EACCES || error == EPERM) && JustChanged(path);
     return OpenFailed(error, path);
   }
   if (!isatty(fd)) {
@@ -174,18 +190,20 @@ FT_STATUS OpenPath(const std::string& path, FT_HANDLE* handle) {
     }
   if (slot == nullptr) return FT_INSUFFICIENT_RESOURCES;
 
-  // A holder is refused only once it has kept the port for the whole wait.
+  // A holder is refused only once it has kept the port for the whole wait; a
+  // node that udev is still setting up is waited for as long.
   const auto deadline = std::chrono::steady_clock::now() + kHolderWait;
   for (;;) {
     std::string holders;
     bool busy = false;
-    const FT_STATUS status = TryOpen(path, slot, &holders, &busy);
+    bool settling = false;
+    const FT_STATUS status = TryOpen(path, slot, &holders, &busy, &settling);
     if (status == FT_OK) {
       *handle = slot;
       return FT_OK;
     }
-    if (!busy) return status;
-    if (std::chrono::steady_clock::now() >= deadline) return InUse(path, holders);
+    if (!busy && !settling) return status;
+    if (std::chrono::steady_clock::now() >= deadline) return busy ? InUse(path, holders) : status;
     std::this_thread::sleep_for(kHolderLook);
   }
 }

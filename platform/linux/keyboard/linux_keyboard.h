@@ -30,7 +30,6 @@ class LinuxKeyboard final : public KeyboardApi {
   LinuxKeyboard(const LinuxKeyboard&) = delete;
   LinuxKeyboard& operator=(const LinuxKeyboard&) = delete;
 
-  KeyOutput& Output() { return *output_; }
   void SetMessageBox(MessageBox messageBox) { messageBox_ = std::move(messageBox); }
   // Lets go of every key this program still holds down and puts back Caps
   // Lock and Num Lock; for the end of the process, from any thread.

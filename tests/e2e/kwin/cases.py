@@ -3,7 +3,9 @@ started with no flag, types through KWin's fake input into a native Wayland
 window, each case under its own headless KWin (tests/e2e/harness.py runs them).
 """
 
+import os
 import random
+import subprocess
 import time
 
 from harness import CLOSE_BOUND_S, Failure, check, crlf, expect_lines, wait_for, wait_lines
@@ -13,12 +15,21 @@ from kwin_session import KwinSession
 # fr every digit needs Shift, on de + and - sit elsewhere than on us.
 READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
 
+KEY_CAPSLOCK = 58  # evdev
+LOCK_MASK = 1 << 1  # Caps Lock's real modifier
 
-def start_typing(bins, name, layouts, read_every_ms=None, sim_options=()):
+
+def start_typing(bins, name, layouts, read_every_ms=None, sim_options=(), keys=()):
     """zym-usb on the simulated instrument, typing into the target, which
-    keeps the focus while zym-usb's window comes up."""
-    s = KwinSession(bins, name, layouts)
+    keeps the focus while zym-usb's window comes up; keys (evdev codes) are
+    pressed on KWin's keyboard first, as the user would."""
+    key_program = os.path.join(bins.bin_dir, "zym-kwin-key")
+    s = KwinSession(bins, name, layouts, granted=[key_program] if keys else [])
     s.start_target(read_every_ms)
+    if keys:
+        key = subprocess.run([key_program] + [str(k) for k in keys], env=s.env,
+                             capture_output=True, text=True, timeout=20)
+        check(key.returncode == 0, "zym-kwin-key failed: " + key.stderr)
     # Played once zym-usb has the line open: what comes before, it throws away.
     s.start_sim("--hold", "--wait-open", *sim_options, feed=True)
     s.start_zym("--device", s.slave)
@@ -70,6 +81,19 @@ def case_burst_into_a_busy_window(bins):
     expect_lines(wait_lines(s, len(values)), values)
     check(s.target.running(), "KWin dropped the window:\n" + s.target.stderr())
     no_keys_held(s)
+
+
+def case_caps_lock_on(bins):
+    """With Caps Lock on in KWin, letters arrive as sent, and Caps Lock is
+    still on afterwards: zym-usb reads KWin's key states and turns the lock
+    off around a letter with KWin's own Caps Lock key."""
+    readings = ["a,bc", "Q,rs", "1,23", "x,Yz"]
+    s = start_typing(bins, "caps", ["us"], keys=[KEY_CAPSLOCK])
+    wait_for("KWin to lock Caps Lock", lambda: s.key_state()[1][2] & LOCK_MASK)
+    s.feed_sim(crlf(readings))
+    expect_lines(wait_lines(s, len(readings)), readings)
+    no_keys_held(s)
+    check(s.key_state()[1][2] & LOCK_MASK, "Caps Lock is off after the readings")
 
 
 def case_layout_change(bins):

@@ -69,7 +69,8 @@ class KwinSession(x_session.Session):
             name = os.path.basename(program)
             with open(os.path.join(self.entries, "applications", name + ".desktop"), "w") as f:
                 f.write("[Desktop Entry]\nType=Application\nName=%s\nExec=%s\n"
-                        "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n" % (name, program))
+                        "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate\n"
+                        % (name, program))
 
     def _start_kwin(self, layouts):
         runtime = self.path("runtime")

@@ -82,7 +82,8 @@ def case_bad_key_string(bins):
 def case_log(bins):
     """--log: one whole line per reading, the local time and the value as the
     panel shows it; appended, never truncated; whole lines only after a kill
-    in the middle of a run; a file that cannot be opened is a box, exit 1."""
+    in the middle of a run; a full disk costs no reading; a file that cannot
+    be opened is a box, exit 1."""
     s = Session(bins, "log")
     try:
         log = s.path("readings.csv")
@@ -108,6 +109,23 @@ def case_log(bins):
         os.kill(s.zym.process.pid, signal.SIGKILL)
         s.zym.wait(5)
         check(len(log_values(killed)) > 50, "too few lines to tell")
+
+        # A full disk: each reading is still typed, its line on standard error.
+        s.start_sim("--hold", feed=True)
+        s.start_zym("--device", s.slave, "--log", "/dev/full")
+        s.zym_window = s.window("ZYM")
+        s.x("xdotool", "windowfocus", "--sync", str(s.window("zym-e2e-target")))
+        s.sync_target()  # after whatever the killed program typed of its last reading
+        typed_before = len(s.typed())
+        s.feed_sim(crlf(["7,77", "8,88"]))
+        wait_title(s, " 8,88 m/s")
+        s.sync_target()
+        check(s.typed()[typed_before:] == "7,77\n8,88\n", "typed %r" % s.typed()[typed_before:])
+        for value in ("7,77", "8,88"):
+            line = ("zym-usb: --log /dev/full: the reading %s was not written: No space left on "
+                    "device" % value)
+            check(line in s.zym.stderr().splitlines(), "stderr: %r" % s.zym.stderr())
+        s.zym.stop()
 
         # A folder that does not exist: the box names the file and why.
         missing = s.path("no-such-folder/readings.csv")

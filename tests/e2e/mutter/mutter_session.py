@@ -58,10 +58,12 @@ class MutterSession(x_session.Session):
 
     def offers_remote_desktop(self):
         check(self.mutter.running(), "mutter ended:\n" + self.mutter.stderr())
-        result = subprocess.run(["busctl", "--address=" + self.env["DBUS_SESSION_BUS_ADDRESS"],
-                                 "status", "org.gnome.Mutter.RemoteDesktop"],
-                                capture_output=True, timeout=10)
-        return result.returncode == 0
+        result = subprocess.run(
+            ["dbus-send", "--bus=" + self.env["DBUS_SESSION_BUS_ADDRESS"], "--print-reply",
+             "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.NameHasOwner", "string:org.gnome.Mutter.RemoteDesktop"],
+            capture_output=True, timeout=10)
+        return result.returncode == 0 and b"boolean true" in result.stdout
 
     # -- the programs --------------------------------------------------
     def start_zym(self, *args, env=None):

@@ -35,11 +35,16 @@ def wait_title(s, title, timeout=10):
 
 
 def case_after_tab_and_log(bins):
-    """--after "{TAB}" --decimal-point --log FILE: each value with a point and
-    Tab into the focused window; each on record in the log, as the window
+    """A key string SendKeys would refuse: exit code 2. --after "{TAB}"
+    --decimal-point --log FILE: each value with a point and Tab into the
+    focused window; each on record in the log, as the window
     shows it, in whole CR LF lines appended to what the file held."""
     s = WineSession(bins, "after-tab-and-log")
     exe = s.install("full", s.build.standin)
+    _, rc = s.wine(exe, "--after", "{TAB")
+    expect("a key string SendKeys would refuse: exit code", 2, rc)
+    expect("... and one line naming it", 'zym-usb: --after "{TAB": a "{" without its "}"',
+           s.wine_stderr().strip())
     readings = s.path("readings.txt")
     received = s.path("received.txt")
     log = s.path("readings.csv")

@@ -115,5 +115,47 @@ TEST_F(Ftd2xxLibraryTest, WaitEndsWhenBytesArriveWithTheEventAndWithout) {
   }
 }
 
+// After a pulled cable the handle goes with FT_Close and the cable is opened
+// again: the stand-in hands out the same handle value, whose event the
+// library dropped with the close; the wait arms it afresh.
+TEST_F(Ftd2xxLibraryTest, AHandleOpenedAgainAfterItsCloseHasItsEventArmedAgain) {
+  test::TempDir dir;
+  const std::string fifo = dir.Path() + "/line";
+  const std::string log = dir.Path() + "/calls.log";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int line = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(line, 0);
+  setenv("ZYM_STANDIN_INPUT", fifo.c_str(), 1);
+  setenv("ZYM_STANDIN_LOG", log.c_str(), 1);
+  const LibraryLoad load = LoadFtd2xxLibrary(&functions, ZYM_STANDIN_LIBRARY);
+  ASSERT_EQ(load.result, LibraryLoad::Loaded) << load.error;
+  ASSERT_NE(functions.FT_Close, nullptr);
+
+  FT_HANDLE handle = nullptr;
+  for (int open = 0; open < 2; ++open) {
+    ASSERT_EQ(functions.FT_OpenEx(const_cast<char*>("ZYM / USB"), FT_OPEN_BY_DESCRIPTION, &handle),
+              FT_OK);
+    functions.WaitForReceive(handle, 50);  // arms the event
+    if (open == 0) {
+      EXPECT_EQ(functions.FT_Close(handle), FT_OK);
+    }
+  }
+  ASSERT_EQ(write(line, "1,23\r", 5), 5);
+  const auto start = std::chrono::steady_clock::now();
+  functions.WaitForReceive(handle, 30000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+
+  std::stringstream calls;
+  calls << std::ifstream(log).rdbuf();
+  std::size_t armed = 0;
+  for (std::size_t at = 0;
+       (at = calls.str().find("FT_SetEventNotification 1\n", at)) != std::string::npos; ++at)
+    ++armed;
+  EXPECT_EQ(armed, 2u) << calls.str();
+  close(line);
+  unsetenv("ZYM_STANDIN_INPUT");
+  unsetenv("ZYM_STANDIN_LOG");
+}
+
 }  // namespace
 }  // namespace platform::linux_backend

@@ -240,6 +240,24 @@ TEST_F(TtyDriverTest, PermissionDeniedTellsHowToGetAccess) {
   EXPECT_NE(result.find("log in again"), std::string::npos) << result;
 }
 
+// A cable just plugged in: the kernel's node refuses the user until udev has
+// given it its group and mode, a moment later. The open waits for that.
+TEST_F(TtyDriverTest, ANodeThatUdevIsStillSettingUpIsWaitedFor) {
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(pty.SlavePath().c_str(), 0), 0);
+  std::thread udev([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    chmod(pty.SlavePath().c_str(), 0666);
+  });
+  const std::string result = InChild([&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return std::string("setuid");
+    const FT_STATUS status = Open();
+    return std::to_string(status) + " " + Detail();
+  });
+  udev.join();
+  EXPECT_EQ(result.substr(0, 2), "0 ") << result;
+}
+
 TEST_F(TtyDriverTest, LineSettingsReachTheTerminal) {
   ASSERT_EQ(Open(), FT_OK);
   ASSERT_EQ(ft.FT_SetBaudRate(handle, 4800), FT_OK);

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "fake_input_client.h"
+#include "keystate_client.h"
 #include "platform/linux/keyboard/key_pace.h"
 #include "platform/linux/keyboard/key_receiver.h"
 #include "platform/linux/keyboard/kwin/kwin_layouts.h"
@@ -31,6 +32,9 @@ namespace {
 // keyboard_key came with version 4.
 constexpr std::uint32_t kKeysSince = 4;
 constexpr XkbKeycode kKeycodeLimit = 256 + 8;
+// The real modifiers of the locks, as the layout engine names them.
+constexpr unsigned kLockMask = 1u << 1;
+constexpr unsigned kNumLockMask = 1u << 4;  // Mod2, where every keymap puts Num Lock
 
 // The output is its own receiver: KWin's keymap, and the layout in use.
 class KwinFakeInput final : public KeyOutput, public KeyReceiver {
@@ -54,6 +58,14 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
       else
         wl_keyboard_destroy(keyboard_);
     }
+    if (keystate_ != nullptr) {
+      // Before version 4 the object has no destroy request: only the proxy goes.
+      if (org_kde_kwin_keystate_get_version(keystate_) >=
+          ORG_KDE_KWIN_KEYSTATE_DESTROY_SINCE_VERSION)
+        org_kde_kwin_keystate_destroy(keystate_);
+      else
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(keystate_));
+    }
     if (fakeInput_ != nullptr) org_kde_kwin_fake_input_destroy(fakeInput_);
     if (context_ != nullptr) xkb_context_unref(context_);
   }
@@ -68,6 +80,11 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
     if (answered < 0 || fakeInput_ == nullptr) {
       *error = "the Wayland compositor " + session_->name + " withdrew its fake input";
       return false;
+    }
+    // The locks, where KWin grants its key states too (the same menu entry).
+    if (keystate_ != nullptr) {
+      org_kde_kwin_keystate_add_listener(keystate_, &kKeystateListener, this);
+      org_kde_kwin_keystate_fetchStates(keystate_);
     }
     // KWin drops every event of a client that has not said who it is.
     org_kde_kwin_fake_input_authenticate(fakeInput_, "ZYM --> USB",
@@ -158,7 +175,53 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
     return KeymapPtr(xkb_keymap_ref(keymap_.get()));
   }
 
+  unsigned LockedModifiers() override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    ReadPendingEvents();
+    return locked_;
+  }
+
+  // KWin takes no lock state from a client: its lock keys are pressed, as a
+  // user would. Without the key states nothing is known to be locked.
+  void LockModifiers(unsigned mask, unsigned values) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (keystate_ == nullptr) return;
+    bool pressed = false;
+    for (const unsigned lockMask : {kLockMask, kNumLockMask}) {
+      if ((mask & lockMask) == 0 || (locked_ & lockMask) == (values & lockMask)) continue;
+      const XkbKeycode key =
+          KeyWithSym(lockMask == kLockMask ? XKB_KEY_Caps_Lock : XKB_KEY_Num_Lock);
+      if (key == 0) continue;
+      Key(key, true);
+      Key(key, false);
+      locked_ ^= lockMask;
+      pressed = true;
+    }
+    // KWin tells the new states while it takes the keys: after the round trip
+    // no older state is still on its way to be read as the current one.
+    if (pressed && wl_display_roundtrip(session_->display) < 0)
+      WaylandConnectionLost(session_->name);
+  }
+
+  bool ScrollLockOn() override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    ReadPendingEvents();
+    return scrollLock_;
+  }
+
  private:
+  // The key whose first level gives keysym, in the first layout.
+  XkbKeycode KeyWithSym(xkb_keysym_t keysym) const {
+    const xkb_keycode_t last = xkb_keymap_max_keycode(keymap_.get());
+    for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap_.get()); key <= last; ++key) {
+      const xkb_keysym_t* syms = nullptr;
+      if (xkb_keymap_key_get_syms_by_level(keymap_.get(), key, 0, 0, &syms) == 1 &&
+          syms[0] == keysym)
+        return key;
+    }
+    return 0;
+  }
+
   std::uint32_t LayoutInUse() const {
     return layouts_.Current() < xkb_keymap_num_layouts(keymap_.get()) ? layouts_.Current() : 0;
   }
@@ -201,6 +264,13 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
   static void OnGlobal(void* data, wl_registry* registry, std::uint32_t id, const char* interface,
                        std::uint32_t version) {
     auto* self = static_cast<KwinFakeInput*>(data);
+    if (std::strcmp(interface, org_kde_kwin_keystate_interface.name) == 0 &&
+        self->keystate_ == nullptr) {
+      // Version 4 has destroy; the states themselves are in every version.
+      self->keystate_ = static_cast<org_kde_kwin_keystate*>(wl_registry_bind(
+          registry, id, &org_kde_kwin_keystate_interface, std::min<std::uint32_t>(version, 4)));
+      return;
+    }
     if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) != 0 ||
         version < kKeysSince || self->fakeInput_ != nullptr)
       return;
@@ -209,6 +279,21 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
   }
   static void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
   static constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+  static void OnKeyState(void* data, org_kde_kwin_keystate*, std::uint32_t key,
+                         std::uint32_t state) {
+    auto* self = static_cast<KwinFakeInput*>(data);
+    const bool on = state != ORG_KDE_KWIN_KEYSTATE_STATE_UNLOCKED;
+    if (key == ORG_KDE_KWIN_KEYSTATE_KEY_SCROLLLOCK) {
+      self->scrollLock_ = on;
+      return;
+    }
+    const unsigned mask = key == ORG_KDE_KWIN_KEYSTATE_KEY_CAPSLOCK  ? kLockMask
+                          : key == ORG_KDE_KWIN_KEYSTATE_KEY_NUMLOCK ? kNumLockMask
+                                                                     : 0;
+    self->locked_ = on ? self->locked_ | mask : self->locked_ & ~mask;
+  }
+  static constexpr org_kde_kwin_keystate_listener kKeystateListener = {OnKeyState};
 
   static void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
     auto* self = static_cast<KwinFakeInput*>(data);
@@ -257,6 +342,9 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
   std::string keymapText_;
   bool keymapMoved_ = false;
   KeymapPtr keymap_;
+  org_kde_kwin_keystate* keystate_ = nullptr;
+  unsigned locked_ = 0;
+  bool scrollLock_ = false;
   KwinLayouts layouts_;
   bool busOpen_ = false;
   std::string busError_;
