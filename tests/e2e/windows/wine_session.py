@@ -118,9 +118,12 @@ class WineSession(x_session.Session):
         self.wine_runs = getattr(self, "wine_runs", 0) + 1
         out_path = self.path("wine-%d.out" % self.wine_runs)
         err_path = self.path("wine-%d.err" % self.wine_runs)
-        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+        # Appended to: the program's own children share the handles, and a
+        # writer with an offset of its own would write over the others' lines.
+        with open(out_path, "ab") as out, open(err_path, "ab") as err:
             rc = subprocess.run(["wine"] + list(args), env=self.env, stdout=out, stderr=err,
                                 stdin=subprocess.DEVNULL, timeout=300).returncode
+        self.last_rc = rc
         with open(out_path, "rb") as f:
             output = f.read().decode("utf-8", "replace").replace("\r", "")
         if check_rc and rc != 0:
