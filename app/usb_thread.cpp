@@ -77,8 +77,8 @@ void TUSBThread::Execute() {
     // Ask again: more may have arrived since, and a read of what is queued
     // does not wait for the line.
     const platform::DWORD count = BytesWaiting();
-    if (count == 0) continue;  // a lost cable is seen at the next query
-    const platform::DWORD n = D2XXUnit::ReadDevice(count);
+    if (count == 0 && !D2XXUnit::CableLost) continue;
+    const platform::DWORD n = D2XXUnit::CableLost ? 0 : D2XXUnit::ReadDevice(count);
     if (D2XXUnit::CableLost) {
       LoseCable();
       continue;

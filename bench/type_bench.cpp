@@ -1,12 +1,13 @@
-// Types a text through XTest (or --wayland) as zym-usb types its readings
+// Types a text through a keyboard output as zym-usb types its readings
 // (TypeLiteral, wait flag set), into whichever window has the focus; for the
 // typing speed against other tools. Every line is typed as it stands, then
 // Enter.
 //
-//   zym-bench-type [--no-wait] [--wayland] FILE
+//   zym-bench-type [--no-wait] [--wayland | --keyboard OUTPUT] FILE
 //     --no-wait: the wait flag clear, no flush after each key event
-//     --wayland: through the compositor's virtual keyboard, by its keymap, as
-//                zym-usb --keyboard wayland types
+//     --keyboard: the output of the table (default x11), opened with its
+//                 keymap as zym-usb --keyboard OUTPUT opens it
+//     --wayland:  --keyboard wayland
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,7 +18,6 @@
 #include "platform/keyboard.h"
 #include "platform/linux/keyboard/keyboard_choice.h"
 #include "platform/linux/keyboard/linux_keyboard.h"
-#include "platform/linux/keyboard/xtest_output.h"
 
 namespace {
 
@@ -36,39 +36,31 @@ void TypeLines(const std::string& text, bool wait) {
 
 int main(int argc, char** argv) {
   bool wait = true;
-  bool wayland = false;
+  std::string output = "x11";
   int arg = 1;
   for (; arg < argc - 1; ++arg) {
     const std::string option = argv[arg];
     if (option == "--no-wait")
       wait = false;
     else if (option == "--wayland")
-      wayland = true;
+      output = "wayland";
+    else if (option == "--keyboard" && arg + 1 < argc - 1)
+      output = argv[++arg];
     else
       break;
   }
-  if (arg != argc - 1) {
-    std::fprintf(stderr, "usage: zym-bench-type [--no-wait] [--wayland] FILE\n");
+  if (arg != argc - 1 || platform::linux_backend::FindKeyboardOutput(output) == nullptr) {
+    std::fprintf(stderr,
+                 "usage: zym-bench-type [--no-wait] [--wayland | --keyboard OUTPUT] FILE\n");
     return 2;
   }
   std::ifstream in(argv[argc - 1], std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string error;
   static std::unique_ptr<platform::linux_backend::LinuxKeyboard> chosen;
-  if (wayland) {
-    platform::linux_backend::KeyboardRequest request;
-    request.output = "wayland";
-    chosen = platform::linux_backend::ChooseKeyboard(request, &error);
-  } else {
-    std::shared_ptr<platform::linux_backend::XTestOutput> xtest =
-        platform::linux_backend::XTestOutput::Open(nullptr, &error);
-    if (xtest) {
-      std::uint32_t layout = 0;
-      auto keymap = xtest->ServerKeymap(&layout);
-      chosen = std::make_unique<platform::linux_backend::LinuxKeyboard>(xtest, xtest,
-                                                                        std::move(keymap), layout);
-    }
-  }
+  platform::linux_backend::KeyboardRequest request;
+  request.output = output;
+  chosen = platform::linux_backend::ChooseKeyboard(request, &error);
   if (!chosen) {
     std::fprintf(stderr, "zym-bench-type: %s\n", error.c_str());
     return 1;

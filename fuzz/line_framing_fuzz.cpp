@@ -11,26 +11,29 @@
 // Cable bytes never open a box, never press Control or Alt and never type a
 // key that is no character.
 //
-// One reader thread serves every input: it is started once, and between two
-// inputs, while it waits idle, what it and the fakes carry over is reset (the
-// unfinished line, the keys, the panel, the recorded calls). Starting a thread
-// and its hand-off for each input would cost more than the framing itself.
+// All on this one thread: the reader that the main window starts is not given
+// a thread of its own (platform::SetThreadStarter keeps its body), and this
+// thread is the main thread, so its synchronous call runs in place. For each
+// input the reader's body runs here until it waits idle for more bytes, where
+// the scripted driver ends it; it holds nothing of its own at that wait, so
+// the next input's run goes on as the loop would. Between inputs what the
+// reader and the fakes carry over is reset (the unfinished line, the keys, the
+// panel, the recorded calls). Two thread switches per line, as the threaded
+// hand-off makes them, would cost far more than the framing; that hand-off is
+// tested by the unit tests under ThreadSanitizer and the end-to-end cases.
 //
 // Input: the first byte gives how many split sizes follow (0 to 15), each the
 // size of one read less one; the rest is the stream, and what the sizes leave
 // is the last read.
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
+#include <utility>
 
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
@@ -40,6 +43,8 @@
 #include "platform/fake/scripted_driver.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_constants.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -55,10 +60,6 @@ bool IsControlCharacter(unsigned char c) {
   return c < 32 || c == 127;
 }
 
-bool HasNoCharacter(unsigned char c) {
-  return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
-}
-
 void AcceptLine(const std::string& line, Expected& expected) {
   if (line.size() < 2 || line[1] != ',') return;
   const std::string value = line.substr(0, 4);
@@ -66,7 +67,8 @@ void AcceptLine(const std::string& line, Expected& expected) {
     if (IsControlCharacter(c)) return;
   }
   for (unsigned char c : value) {
-    if (!HasNoCharacter(c)) expected.typed += platform::fake::Utf8FromAnsi(std::string(1, c));
+    if (platform::fake::HasCharacter(c))
+      expected.typed += platform::fake::Utf8FromAnsi(std::string(1, c));
   }
   expected.typed += '\n';
   ++expected.enters;
@@ -93,43 +95,43 @@ Expected ExpectedFrom(std::string_view stream) {
   std::abort();
 }
 
-// The program on its fakes, with the main window built and its reader thread
-// running for as long as the fuzzer does.
+// Thrown by the scripted driver when the reader waits with nothing left to
+// read: the input is framed and handed over.
+struct InputFramed {};
+
+// The program on its fakes, with the main window built and its reader's body
+// kept to run in place.
 class Harness {
  public:
   Harness() {
+    platform::SetMainThread();
+    platform::SetThreadStarter(
+        [this](std::function<void()> body) { readerBody_ = std::move(body); });
     platform::SetKeyboard(&keyboard);
     D2XXUnit::DeviceHandle = platform::fake::ScriptedDriver::kHandle;
     ZYM_USB::Form1 = nullptr;
-    // Both wake this thread: a line to hand over, or the reader waiting idle.
-    app.OnWake([this] { Signal(); });
-    driver.OnIdleWait([this] { Signal(); });
-    driver.SpinBeforeWaits();
+    driver.OnIdleWait([] { throw InputFramed{}; });
     app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
-    AwaitIdle();
+    if (!readerBody_) Fail("the main window started no reader", "", "");
+    RunReader();
     startCaption_ = app.Form1().Panel1().Caption();
     Reset();
   }
 
   ZYM_USB::TUSBThread& Reader() { return *ZYM_USB::Form1->USBThread; }
 
-  // Serves the reader's hand-offs until it has framed and handed over every
-  // byte it was given and waits idle for more.
-  void AwaitIdle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      const unsigned long seen = signals_.load();
-      app.RunPendingSyncCalls();
-      // Each hand-off returns only once served: idle means all were.
-      if (driver.IdleWaits() > 0) return;
-      if (Reader().Finished()) Fail("the reader ended", "", "");
-      // The next hand-off follows within microseconds: a short spin spares
-      // both threads a sleep and a wake-up in the kernel for most of them.
-      for (int i = 0; i < 200 && signals_.load() == seen; ++i) std::this_thread::yield();
-      std::unique_lock lock(mutex_);
-      if (!woken_.wait_until(lock, deadline, [&] { return signals_.load() != seen; })) {
-        Fail("the reader neither handed over a line nor waited idle within 10 s", "", "");
-      }
+  // Runs the reader until it has framed and handed over every byte it was
+  // given and waits idle for more.
+  void RunReader() {
+    readerBody_();
+    const std::exception_ptr end = Reader().FatalException();
+    if (!end) Fail("the reader ended", "", "");
+    try {
+      std::rethrow_exception(end);
+    } catch (const InputFramed&) {
+      return;
+    } catch (...) {
+      Fail("the reader ended with an error", "", "");
     }
   }
 
@@ -143,42 +145,18 @@ class Harness {
     driver.ClearCalls();
   }
 
-  // Lets the reader end before the process's static objects go.
-  void Stop() {
-    Reader().Terminate();
-    driver.ReleaseWaits();
-    while (!Reader().Finished()) {
-      app.RunPendingSyncCalls();
-      std::this_thread::yield();
-    }
-  }
-
   platform::fake::FakeApplication app;
   platform::fake::ScriptedDriver driver;
   platform::fake::RecordingKeyboard keyboard;
 
  private:
-  void Signal() {
-    {
-      std::lock_guard lock(mutex_);
-      ++signals_;
-    }
-    woken_.notify_all();
-  }
-
-  std::mutex mutex_;
-  std::condition_variable woken_;
-  std::atomic<unsigned long> signals_{0};
+  std::function<void()> readerBody_;
   std::string startCaption_;  // what the start-up left in the panel
 };
 
 Harness& TheHarness() {
-  // Never destroyed: the reader thread runs until the process ends.
-  static Harness* harness = [] {
-    auto* made = new Harness;
-    std::atexit([] { TheHarness().Stop(); });
-    return made;
-  }();
+  // Never destroyed: the fakes stay in place until the process ends.
+  static Harness* harness = new Harness;
   return *harness;
 }
 
@@ -199,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += n;
   }
   if (at < stream.size()) h.driver.AddChunk(stream.substr(at));
-  h.AwaitIdle();
+  h.RunReader();
 
   const Expected expected = ExpectedFrom(stream);
   const std::string typed = h.keyboard.TypedText();

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "keys/key_events.h"
-#include "keys/windows_1252.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_constants.h"
+#include "platform/windows_1252.h"
 
 namespace SendKey32 {
 
@@ -31,8 +31,8 @@ void ReportLeftOut(unsigned char byte, char16_t unit, const char* why) {
   if (unit == 0) {
     std::fprintf(stderr, "zym-usb: byte 0x%02X left out: %s\n", byte, why);
   } else {
-    std::fprintf(stderr, "zym-usb: byte 0x%02X \"%s\" left out: %s\n", byte, Utf8Of(unit).c_str(),
-                 why);
+    std::fprintf(stderr, "zym-usb: byte 0x%02X \"%s\" left out: %s\n", byte,
+                 platform::Utf8Of(unit).c_str(), why);
   }
   std::fflush(stderr);
 }
@@ -51,7 +51,7 @@ void TypeText(std::string_view text, bool wait) {
       continue;
     }
     const auto byte = static_cast<unsigned char>(c);
-    const char16_t unit = Windows1252ToUtf16(byte);
+    const char16_t unit = platform::Windows1252ToUnicode(byte);
     if (unit == 0) {
       ReportLeftOut(byte, unit, "no character in Windows-1252");
     } else if (!SendUnicodeKey(unit, wait)) {

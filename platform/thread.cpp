@@ -1,10 +1,21 @@
 #include "platform/thread.h"
 
 #include <thread>
+#include <utility>
 
 #include "platform/sync.h"
 
 namespace platform {
+namespace {
+ThreadStarter& Starter() {
+  static ThreadStarter starter;
+  return starter;
+}
+}  // namespace
+
+void SetThreadStarter(ThreadStarter starter) {
+  Starter() = std::move(starter);
+}
 
 Thread::~Thread() = default;
 
@@ -26,6 +37,10 @@ bool Thread::WaitForTerminate(std::chrono::milliseconds time) {
 }
 
 void Thread::Start() {
+  if (Starter()) {
+    Starter()([this] { Run(); });
+    return;
+  }
   // Detached: the process may end while the body is blocked in a driver call
   // or waiting for a synchronous call, and nothing must wait for it then.
   std::thread([this] { Run(); }).detach();

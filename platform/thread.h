@@ -12,6 +12,12 @@
 
 namespace platform {
 
+// Starts a thread's body. Without one set, each body runs on a thread of its
+// own, detached; a fuzz target sets one that keeps the body and runs it in
+// place, on its own thread, sparing two thread switches per line.
+using ThreadStarter = std::function<void(std::function<void()> body)>;
+void SetThreadStarter(ThreadStarter starter);
+
 class Thread {
  public:
   Thread(const Thread&) = delete;

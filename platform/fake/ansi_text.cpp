@@ -27,6 +27,10 @@ std::string Utf8FromUnit(char16_t unit) {
   return out;
 }
 
+bool HasCharacter(unsigned char byte) {
+  return byte < 0x80 || byte >= 0xA0 || From80To9F[byte - 0x80] != u'\uFFFD';
+}
+
 std::string Utf8FromAnsi(std::string_view text) {
   std::string out;
   for (const char c : text) {

@@ -147,11 +147,6 @@ void ScriptedDriver::OnIdleWait(std::function<void()> hook) {
   onIdleWait_ = std::move(hook);
 }
 
-void ScriptedDriver::SpinBeforeWaits() {
-  std::lock_guard lock(mutex_);
-  spinBeforeWaits_ = true;
-}
-
 void ScriptedDriver::ClearCalls() {
   std::lock_guard lock(mutex_);
   calls_.clear();
@@ -325,11 +320,6 @@ void ScriptedDriver::WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs) {
   const auto woken = [&self] {
     return self.wakeAll_ || !self.queue_.empty() || !self.chunks_.empty();
   };
-  for (int i = 0; self.spinBeforeWaits_ && i < 300 && !woken(); ++i) {
-    lock.unlock();
-    std::this_thread::yield();
-    lock.lock();
-  }
   self.changed_.wait_for(lock, std::chrono::milliseconds(boundMs), woken);
 }
 

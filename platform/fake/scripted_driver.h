@@ -79,10 +79,6 @@ class ScriptedDriver {
   // wait begins with nothing queued or scripted: a test that serves the
   // reader can sleep until then instead of polling IdleWaits.
   void OnIdleWait(std::function<void()> hook);
-  // From now on a wait first yields the processor a few hundred times before
-  // it sleeps: bytes that follow within microseconds then find the reader
-  // awake, which spares a fuzz target two wake-ups in the kernel per input.
-  void SpinBeforeWaits();
   // Forgets the recorded calls (the counts that FailCall and OnCall go by
   // stay): a fuzz target that drives one reader for millions of inputs would
   // otherwise keep every call it ever made.
@@ -141,7 +137,6 @@ class ScriptedDriver {
   bool wakeAll_ = false;
   int idleWaits_ = 0;
   std::function<void()> onIdleWait_;
-  bool spinBeforeWaits_ = false;
 };
 
 }  // namespace platform::fake

@@ -12,11 +12,11 @@ if(NOT X11_XTest_FOUND)
   message(FATAL_ERROR "libXtst (XTest) is needed: scripts/install-deps build")
 endif()
 
-# Shared by the keyboard and the window: Windows-1252 text, a lost X server.
+# X11 for the keyboard's XTest output and the window: a lost X server, the
+# protocol errors of a connection.
 add_library(zym_linux_x11 STATIC
   x11/connection_lost.cpp
-  x11/protocol_errors.cpp
-  x11/windows_1252.cpp)
+  x11/protocol_errors.cpp)
 target_link_libraries(zym_linux_x11 PUBLIC zym_platform X11::X11)
 zym_warnings(zym_linux_x11)
 
@@ -75,7 +75,24 @@ set_target_properties(zym-usb PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINAR
 zym_warnings(zym-usb)
 
 install(TARGETS zym-usb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES "${PROJECT_SOURCE_DIR}/resources/zym-usb.desktop"
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The menu entry names the installed program by its absolute path, and asks
+# for KWin's fake input: KWin grants it only to the program that an installed
+# .desktop file's Exec names so. The prefix is the installation's own
+# (cmake --install --prefix, cpack's /usr), known only when it runs; each
+# installation writes its own copy, as the package test and the KWin tests
+# install at the same time.
+foreach(_zym_dir BINDIR DATADIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${_zym_dir}}")
+    set(_zym_${_zym_dir} "${CMAKE_INSTALL_${_zym_dir}}")
+  else()
+    set(_zym_${_zym_dir} "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_${_zym_dir}}")
+  endif()
+endforeach()
+install(CODE "
+  set(ZYM_EXEC \"${_zym_BINDIR}/zym-usb\")
+  string(MD5 _zym_key \"\$ENV{DESTDIR}|\${CMAKE_INSTALL_PREFIX}\")
+  set(_zym_entry \"${CMAKE_CURRENT_BINARY_DIR}/desktop-entries/\${_zym_key}/zym-usb.desktop\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/resources/zym-usb.desktop.in\" \"\${_zym_entry}\" @ONLY)
+  file(INSTALL DESTINATION \"${_zym_DATADIR}/applications\" TYPE FILE FILES \"\${_zym_entry}\")")
 install(FILES "${PROJECT_SOURCE_DIR}/resources/zym-usb.png"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/16x16/apps)

@@ -2,6 +2,7 @@
 // zym-usb without the cable and for its end-to-end tests.
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -138,7 +139,15 @@ End PlayFile(Player& player, const sim::Options& options) {
   if (options.fileRate && options.rate > 0) return PlayFileLines(player, options, file);
   char buffer[4096];
   std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+  // Standard input is played as it comes, so that a test can feed it in
+  // parts; fread would wait for a full buffer.
+  auto next = [&] {
+    if (file != stdin) return std::fread(buffer, 1, sizeof buffer, file);
+    // A stop signal ends the read, as it ends fread.
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+  };
+  while ((n = next()) > 0) {
     const long sent = player.Send(std::string(buffer, n), options.pullAfter, true);
     if (sent < 0) return End::Stopped;
     if (player.CarriageReturns() == options.pullAfter) return End::Pulled;

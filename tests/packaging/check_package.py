@@ -105,9 +105,30 @@ def check_rules(rules_text, modules_text):
     check(modules == ["uinput"], "modules-load.d entry loads %r, not uinput" % modules)
 
 
+def check_desktop_entry(text, program):
+    """The menu entry starts program by its absolute path and asks for KWin's
+    fake input: KWin grants the interface only to the executable so named."""
+    entry = {}
+    section = None
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith("[") and line.endswith("]"):
+            section = line[1:-1]
+        elif "=" in line and not line.startswith("#") and section == "Desktop Entry":
+            key, value = line.split("=", 1)
+            entry[key.strip()] = value.strip()
+    command = entry.get("Exec", "").split()
+    check(command and command[0] == program,
+          "the menu entry starts %r, not %s" % (entry.get("Exec"), program))
+    interfaces = [i for i in entry.get("X-KDE-Wayland-Interfaces", "").split(",") if i]
+    check("org_kde_kwin_fake_input" in interfaces,
+          "the menu entry does not ask for KWin's fake input: %r" % interfaces)
+
+
 RULES = "usr/lib/udev/rules.d/70-zym-usb.rules"
 MODULES = "usr/lib/modules-load.d/zym-usb.conf"
-INSTALLED = ["usr/bin/zym-usb", "usr/share/applications/zym-usb.desktop",
+DESKTOP = "usr/share/applications/zym-usb.desktop"
+INSTALLED = ["usr/bin/zym-usb", DESKTOP,
              "usr/share/icons/hicolor/16x16/apps/zym-usb.png", RULES, MODULES]
 
 
@@ -149,6 +170,7 @@ def check_package(build_dir, work):
     root = os.path.join(work, "deb-root")
     run("dpkg-deb", "-x", deb, root)
     check_rules(open(os.path.join(root, RULES)).read(), open(os.path.join(root, MODULES)).read())
+    check_desktop_entry(open(os.path.join(root, DESKTOP)).read(), "/usr/bin/zym-usb")
     postinst = os.path.join(work, "control")
     run("dpkg-deb", "-e", deb, postinst)
     run("sh", "-n", os.path.join(postinst, "postinst"))
@@ -161,6 +183,8 @@ def check_package(build_dir, work):
     for path in INSTALLED:
         local = os.path.join(staged, path.replace("usr/", "usr/local/", 1))
         check(os.path.isfile(local), "cmake --install did not put %s in place" % local)
+    check_desktop_entry(open(os.path.join(staged, "usr/local/share/applications/zym-usb.desktop"))
+                        .read(), "/usr/local/bin/zym-usb")
 
 
 BAD_RULES = [
@@ -190,6 +214,17 @@ def self_test():
         pass
     else:
         raise Failure("check_rules took a rule that lets ModemManager probe the cable")
+    entry = ("[Desktop Entry]\nExec=/usr/bin/zym-usb\n"
+             "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")
+    check_desktop_entry(entry, "/usr/bin/zym-usb")
+    for bad in (entry.replace("Exec=/usr/bin/zym-usb", "Exec=zym-usb"),
+                entry.replace("org_kde_kwin_fake_input", "org_kde_plasma_shell"),
+                "[Desktop Action x]\n" + entry.split("\n", 1)[1]):
+        try:
+            check_desktop_entry(bad, "/usr/bin/zym-usb")
+        except Failure:
+            continue
+        raise Failure("check_desktop_entry took %r" % bad)
 
 
 def main():

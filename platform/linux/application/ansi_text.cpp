@@ -1,6 +1,6 @@
 #include "platform/linux/application/ansi_text.h"
 
-#include "platform/linux/x11/windows_1252.h"
+#include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
 

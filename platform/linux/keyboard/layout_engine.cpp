@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/keyboard_constants.h"
-#include "platform/linux/x11/windows_1252.h"
+#include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -16,6 +16,25 @@ constexpr unsigned kShiftMask = 1u << 0;
 // Where X11 and xkbcommon put Mod2 and Mod5, should a keymap not say.
 constexpr unsigned kMod2Mask = 1u << 4;
 constexpr unsigned kMod5Mask = 1u << 7;
+
+bool InWindows1252(char32_t c) {
+  for (int byte = 0x80; byte < 0xA0; ++byte) {
+    if (Windows1252ToUnicode(static_cast<unsigned char>(byte)) == c) return true;
+  }
+  return false;
+}
+
+// The character a keysym types; 0 for none: the controls (Return, Tab), the
+// keypad's, whose meaning Num Lock decides, and the legacy keysyms beyond
+// Latin-1 of characters that Windows-1252 lacks (what a level is taken to
+// type decides where Control+Alt becomes AltGr, as on Windows).
+char32_t TypedCharacter(xkb_keysym_t keysym) {
+  if (keysym >= XKB_KEY_KP_Space && keysym <= XKB_KEY_KP_9) return 0;
+  const char32_t c = xkb_keysym_to_utf32(keysym);
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
+  if (keysym < 0x01000000 && c >= 0x100 && !InWindows1252(c)) return 0;
+  return c;
+}
 
 // Windows' codes for the punctuation keys, by their place on a US keyboard.
 struct PositionKey {
@@ -112,7 +131,7 @@ LayoutEngine::LayoutEngine(xkb_keymap* keymap, std::uint32_t layout) : layout_(l
       const bool level3 = (i & 2) != 0;
       if (level3 && level3Key_ == 0) continue;
       const unsigned mods = ((i & 1) ? kShiftMask : 0) | (level3 ? level3Mask_ : 0);
-      key.typed[i] = KeysymToUnicode(symAt(k, mods));
+      key.typed[i] = TypedCharacter(symAt(k, mods));
     }
     // A key whose level Num Lock moves: the keypad's.
     for (unsigned shift : {0u, kShiftMask}) {

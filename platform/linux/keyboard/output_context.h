@@ -17,6 +17,9 @@ enum class KeymapSource {
   Compositor,  // the Wayland compositor's (the X server's without Wayland), followed
   Own,         // the output uploads its own: the compositor's if it sends one, else
                // the system's default layout
+  Output,      // the compositor's, as the output's own receiver reports it with the
+               // layout in use, set by the open (KWin tells the layout in use to
+               // no unfocused client, only over D-Bus)
 };
 
 // What the probes and opens share: the connection to the compositor, made
@@ -30,7 +33,7 @@ class OutputContext {
   const std::string& WaylandError() const { return waylandError_; }
 
   // The keymap to type by: set before open for --layout and KeymapSource::Own,
-  // by the open itself for XServer, after it for Compositor.
+  // by the open itself for XServer and Output, after it for Compositor.
   KeymapPtr keymap;
   std::uint32_t layout = 0;
   std::string keymapSource;  // for the start-up line: "the compositor's", "--layout de"

@@ -68,7 +68,7 @@ const OutputEntry kOutputs[] = {
     {"kwin", "kwin (KWin's fake input)",
      "KWin's fake input protocol (KDE Plasma; needs\n"
      "the installed zym-usb.desktop)",
-     KeymapSource::Compositor, KwinFakeInputOffered, OpenKwinFakeInput},
+     KeymapSource::Output, KwinFakeInputOffered, OpenKwinFakeInput},
     {"uinput", "uinput (/dev/uinput)",
      "a virtual keyboard of the kernel (/dev/uinput):\n"
      "every window (needs the installed udev rule)",

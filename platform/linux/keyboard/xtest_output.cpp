@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "platform/linux/x11/protocol_errors.h"
-#include "platform/linux/x11/windows_1252.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -191,7 +190,7 @@ unsigned long XTestOutput::BoundKeysym(unsigned char keycode) {
 bool XTestOutput::TypeCharacter(char32_t codePoint) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (codePoint == 0) return false;
-  const unsigned long keysym = UnicodeToKeysym(codePoint);
+  const unsigned long keysym = xkb_utf32_to_keysym(codePoint);
   while (!spares_.empty()) {
     auto slot = spares_.begin();
     for (auto spare = spares_.begin(); spare != spares_.end(); ++spare) {

@@ -220,3 +220,56 @@ def case_reconnect_library(bins):
         check(not reported(s.zym, " - IO Fehler - USB-Kabel entfernt? -"), s.zym.stderr())
     finally:
         s.close()
+
+
+def plug_fake_tty(s, sysfs, dev, slave):
+    """The kernel's view of a plugged-in cable: sysfs's ttyUSB0 below a USB
+    device whose product string is "ZYM / USB", and its device node (here the
+    instrument's pty)."""
+    device = os.path.join(sysfs, "devices", "usb1", "1-1")
+    interface = os.path.join(device, "1-1:1.0")
+    os.makedirs(interface, exist_ok=True)
+    for name, text in (("idVendor", "0403\n"), ("product", "ZYM / USB\n")):
+        with open(os.path.join(device, name), "w") as f:
+            f.write(text)
+    tty = os.path.join(sysfs, "class", "tty", "ttyUSB0")
+    os.makedirs(tty)
+    os.symlink(interface, os.path.join(tty, "device"))
+    os.symlink(slave, os.path.join(dev, "ttyUSB0"))
+
+
+def unplug_fake_tty(sysfs, dev):
+    tty = os.path.join(sysfs, "class", "tty", "ttyUSB0")
+    os.unlink(os.path.join(tty, "device"))
+    os.rmdir(tty)
+    os.unlink(os.path.join(dev, "ttyUSB0"))
+
+
+def case_reconnect_tty_by_description(bins):
+    """--reconnect on the tty found by its product string: unplugged (its
+    sysfs entry gone, the line hung up), then another tty of that name
+    appears; it is found by the look-up and read from the first reading."""
+    s = Session(bins, "reconnect-tty-search")
+    try:
+        sysfs, dev = s.path("sys"), s.path("dev")
+        os.makedirs(os.path.join(sysfs, "class", "tty"))
+        os.makedirs(dev)
+        roots = {"ZYM_SYSFS_ROOT": sysfs, "ZYM_DEV_ROOT": dev}
+        s.start_sim(feed=True)
+        plug_fake_tty(s, sysfs, dev, s.slave)
+        s.start_zym("--reconnect", env=roots)
+        s.zym_window = s.window("ZYM")
+        s.start_target()
+        s.feed_sim(crlf(["1,23"]))
+        wait_title(s, " Kabel fehlt")
+        unplug_fake_tty(sysfs, dev)
+
+        s.start_sim("--wait-open", "--hold", feed=True)
+        plug_fake_tty(s, sysfs, dev, s.slave)
+        wait_title(s, "ZYM --> USB", timeout=5)
+        s.feed_sim(crlf(["4,56"]))
+        wait_title(s, " 4,56 m/s")
+        s.sync_target()
+        expect_lines(s.typed_lines(), ["1,23", "4,56"])
+    finally:
+        s.close()

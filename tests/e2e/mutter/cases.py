@@ -10,15 +10,15 @@ from harness import check, crlf, expect_lines, wait_for, wait_lines
 from mutter_session import MutterSession
 
 
-def start_typing(bins, name, layout):
+def start_typing(bins, name, layout, sim_options=(), read_every_ms=None):
     s = MutterSession(bins, name, layout)
-    s.start_sim("--hold", feed=True)
+    s.start_sim("--hold", *sim_options, feed=True)
     s.start_zym("--device", s.slave)
     check("typing through mutter" in s.zym.stderr(),
           "not chosen by itself: %s" % s.zym.stderr())
     # zym-usb's window comes up after its start line; the target must be newer.
     time.sleep(1.0)
-    s.start_target()
+    s.start_target(read_every_ms=read_every_ms)
     return s
 
 
@@ -50,6 +50,17 @@ def case_many(bins, seed):
     s.feed_sim(crlf(values))
     expect_lines(wait_lines(s, len(values)), values)
     no_keys_held(s)
+
+
+def case_burst_into_a_busy_window(bins):
+    """1,000 readings sent back to back, into a window that reads its events
+    once a frame: mutter passes on no more than the window takes, and does
+    not drop it."""
+    values = ["%d,%02d" % (i % 10, i % 100) for i in range(1000)]
+    s = start_typing(bins, "burst", "us", ("--no-pacing",), read_every_ms=16)
+    s.feed_sim(crlf(values))
+    expect_lines(wait_lines(s, len(values)), values)
+    check(s.target.running(), "the window was dropped: %s" % s.target.stderr())
 
 
 def case_end_while_typing(bins):

@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wayland"))
@@ -72,16 +73,25 @@ class MutterSession(x_session.Session):
         check(self.zym.running(), "zym-usb ended:\n" + self.zym.stderr())
         return self.zym
 
-    def start_target(self):
+    def start_target(self, wait=True, read_every_ms=None):
         """The native target; mutter gives the newest window the focus, so it
-        starts after zym-usb's window is up."""
+        starts after zym-usb's window is up. It learns of the focus once the
+        seat has a keyboard: with wait, it is waited for (a remote-desktop
+        session brings the seat its keyboard). With read_every_ms a busy
+        window that reads that seldom."""
         self.typed_path = self.path("typed.txt")
         self.events_path = self.path("events.txt")
         ready = self.path("target.ready")
+        if os.path.exists(ready):
+            os.unlink(ready)  # a former target's
         self.target = Program(self, "target", [
             self.bins.wayland_target, "--out", self.typed_path, "--events", self.events_path,
-            "--ready", ready])
-        wait_for("the target window to take the keyboard focus", lambda: os.path.exists(ready))
+            "--ready", ready] + (["--read-every", str(read_every_ms)] if read_every_ms else []))
+        if wait:
+            wait_for("the target window to take the keyboard focus",
+                     lambda: os.path.exists(ready))
+        else:
+            time.sleep(0.5)  # for its window to be mapped and focused
         return self.target
 
     key_state = sway_session.SwaySession.key_state

@@ -133,8 +133,9 @@ class SwaySession(x_session.Session):
                                  if w[0] == title and (w[2] or not focused)], timeout)[0]
 
     # -- the target ----------------------------------------------------
-    def start_target(self, layout):
-        """The native target, with the seat's keyboard on layout."""
+    def start_target(self, layout, read_every_ms=None):
+        """The native target, with the seat's keyboard on layout; with
+        read_every_ms a busy window that reads that seldom."""
         self.typed_path = os.path.join(self.shared, "typed.txt")
         self.events_path = os.path.join(self.shared, "events.txt")
         self.ready_path = os.path.join(self.shared, "target.ready")
@@ -142,7 +143,8 @@ class SwaySession(x_session.Session):
             os.unlink(self.ready_path)  # a former target's
         self.target = Program(self, "target", self.as_user([
             self.bins.wayland_target, "--out", self.typed_path, "--events", self.events_path,
-            "--ready", self.ready_path, "--seat-keyboard", layout]))
+            "--ready", self.ready_path, "--seat-keyboard", layout] +
+            (["--read-every", str(read_every_ms)] if read_every_ms else [])))
         wait_for("the target window to take the keyboard focus",
                  lambda: os.path.exists(self.ready_path))
         return self.target

@@ -87,15 +87,42 @@ TEST_F(ReconnectTest, APulledCableIsWaitedForOpenedAgainAndSetUpAsAtStart) {
   EXPECT_EQ(D2XXUnit::DeviceHandle, driver.kHandle);
 }
 
-TEST_F(ReconnectTest, APullDuringTheReadDropsWhatItHeldAndGoesOn) {
-  driver.AddChunk("9,99\r");
+struct PullPoint {
+  const char* name;
+  DriverFunction function;
+  int nth;
+};
+
+void PrintTo(const PullPoint& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PullPointTest : public ReconnectTest, public ::testing::WithParamInterface<PullPoint> {};
+
+// Wherever the pull is seen, the bytes the cable held are gone with it, no
+// read is asked for 0 bytes, and what comes after the return arrives.
+TEST_P(PullPointTest, DropsWhatTheCableHeldAndGoesOn) {
+  // In the receive queue when the reader first asks: after the start-up's purge.
+  driver.OnCall(DriverFunction::GetQueueStatus, 1, [&] { driver.Queue("9,99\r"); });
   driver.AddChunk("3,45\r");
-  driver.FailCall(DriverFunction::Read, 1, platform::FT_IO_ERROR);
+  driver.FailCall(GetParam().function, GetParam().nth, platform::FT_IO_ERROR);
   app.SetLoop([&] { ServeUntilTyped("3,45\n"); });
   EXPECT_EQ(RunMain(), 0);
   EXPECT_EQ(CallsFrom("FT_Close()"),
             (Lines{"FT_Close()", kOpen, kSetUp[0], kSetUp[1], kSetUp[2], kSetUp[3]}));
+  for (const auto& call : driver.Calls()) {
+    if (call.function == DriverFunction::Read) {
+      EXPECT_NE(call.args[0], 0u);
+    }
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, PullPointTest,
+    ::testing::Values(PullPoint{"FirstQuery", DriverFunction::GetQueueStatus, 1},
+                      PullPoint{"QueryBeforeTheRead", DriverFunction::GetQueueStatus, 2},
+                      PullPoint{"Read", DriverFunction::Read, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReconnectTest, WithoutTheCableAtStartTheWindowShowsItAndWaits) {
   driver.FailCall(DriverFunction::OpenEx, 1, platform::FT_DEVICE_NOT_FOUND);

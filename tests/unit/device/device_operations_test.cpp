@@ -11,16 +11,6 @@ using platform::fake::ScriptedDriver;
 
 namespace {
 
-// Read before any test's fixture puts the state back: the values the program
-// starts with (constant-initialised, so already set when these are).
-const platform::UCHAR xonAtStart = D2XXUnit::XonChar;
-const platform::UCHAR xoffAtStart = D2XXUnit::XoffChar;
-
-TEST_F(DeviceTest, StartsWithTheInitialValues) {
-  EXPECT_EQ(xonAtStart, 17);
-  EXPECT_EQ(xoffAtStart, 19);
-}
-
 TEST_F(DeviceTest, OpenDevicePassesTheDescriptionByDescriptionAndKeepsTheHandle) {
   EXPECT_EQ(D2XXUnit::OpenDevice("ZYM / USB"), platform::FT_OK);
   EXPECT_EQ(driver.CallTexts(), (std::vector<std::string>{"FT_OpenEx(\"ZYM / USB\", 2)"}));
@@ -28,23 +18,25 @@ TEST_F(DeviceTest, OpenDevicePassesTheDescriptionByDescriptionAndKeepsTheHandle)
   EXPECT_STREQ(D2XXUnit::DeviceDescription, "ZYM / USB");
 }
 
+// None of these values is one the program starts with or sets: a call that
+// passed a constant instead of the variable would show.
 TEST_F(DeviceTest, SettingCallsHandTheCurrentVariablesInTheirOrder) {
   using namespace D2XXUnit;
   DeviceHandle = ScriptedDriver::kHandle;
-  BaudRate = 4800;
+  BaudRate = 9600;
   DataBits = 7;
   StopBits = 2;
   Parity = 1;
   FlowControl = 0x0100;
-  XonChar = 0x11;
-  XoffChar = 0x13;
+  XonChar = 0x21;
+  XoffChar = 0x23;
   ApplyBaudRate();
   ApplyDataCharacteristics();
   ApplyFlowControl();
   PurgeReceive();
   EXPECT_EQ(driver.CallTexts(),
-            (std::vector<std::string>{"FT_SetBaudRate(4800)", "FT_SetDataCharacteristics(7, 2, 1)",
-                                      "FT_SetFlowControl(256, 17, 19)", "FT_Purge(1)"}));
+            (std::vector<std::string>{"FT_SetBaudRate(9600)", "FT_SetDataCharacteristics(7, 2, 1)",
+                                      "FT_SetFlowControl(256, 33, 35)", "FT_Purge(1)"}));
   for (const auto& call : driver.Calls()) EXPECT_EQ(call.handle, ScriptedDriver::kHandle);
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/x11/windows_1252.h"
+#include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
 namespace {

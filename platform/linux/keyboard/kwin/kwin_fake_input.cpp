@@ -1,15 +1,309 @@
-// Not built yet: the table keeps the entry's place and name.
+// The output over KWin's org_kde_kwin_fake_input. KWin takes its keys as from
+// a keyboard of the seat: Shift and AltGr are pressed as keys, and KWin's own
+// keymap, in the layout in use, decides what a key types.
 #include "platform/linux/keyboard/kwin/kwin_fake_input.h"
 
-namespace platform::linux_backend {
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
-bool KwinFakeInputOffered(OutputContext&) {
-  return false;
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "fake_input_client.h"
+#include "platform/linux/keyboard/key_pace.h"
+#include "platform/linux/keyboard/key_receiver.h"
+#include "platform/linux/keyboard/kwin/kwin_layouts.h"
+#include "platform/linux/keyboard/wayland/wayland_keyboard.h"
+#include "platform/linux/keyboard/wayland/wayland_session.h"
+
+namespace platform::linux_backend {
+namespace {
+
+// keyboard_key came with version 4.
+constexpr std::uint32_t kKeysSince = 4;
+constexpr XkbKeycode kKeycodeLimit = 256 + 8;
+
+// The output is its own receiver: KWin's keymap, and the layout in use.
+class KwinFakeInput final : public KeyOutput, public KeyReceiver {
+ public:
+  explicit KwinFakeInput(WaylandSessionPtr session) : session_(std::move(session)) {}
+
+  ~KwinFakeInput() override {
+    // Only tests end an output; the program ends through _exit.
+    ReleaseAll();
+    if (watcher_.joinable()) {
+      const char stop = 0;
+      if (write(stopPipe_[1], &stop, 1) < 0) {
+      }
+      watcher_.join();
+    }
+    if (stopPipe_[0] >= 0) close(stopPipe_[0]);
+    if (stopPipe_[1] >= 0) close(stopPipe_[1]);
+    if (keyboard_ != nullptr) {
+      if (session_->seatVersion >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+        wl_keyboard_release(keyboard_);
+      else
+        wl_keyboard_destroy(keyboard_);
+    }
+    if (fakeInput_ != nullptr) org_kde_kwin_fake_input_destroy(fakeInput_);
+    if (context_ != nullptr) xkb_context_unref(context_);
+  }
+
+  bool Open(std::string* error) {
+    // The session keeps only the versions of what it saw announced; a
+    // registry of the output's own gives the name to bind.
+    wl_registry* registry = wl_display_get_registry(session_->display);
+    wl_registry_add_listener(registry, &kRegistryListener, this);
+    const int answered = wl_display_roundtrip(session_->display);
+    wl_registry_destroy(registry);
+    if (answered < 0 || fakeInput_ == nullptr) {
+      *error = "the Wayland compositor " + session_->name + " withdrew its fake input";
+      return false;
+    }
+    // KWin drops every event of a client that has not said who it is.
+    org_kde_kwin_fake_input_authenticate(fakeInput_, "ZYM --> USB",
+                                         "types the readings of the ZYM instrument");
+    context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (context_ == nullptr) {
+      *error = "cannot create an xkbcommon context";
+      return false;
+    }
+    // The compositor sends the keymap at once for a new keyboard object, and
+    // again whenever it changes.
+    keyboard_ = wl_seat_get_keyboard(session_->seat);
+    wl_keyboard_add_listener(keyboard_, &kKeyboardListener, this);
+    for (int trip = 0; trip < 2 && keymapText_.empty(); ++trip) {
+      if (wl_display_roundtrip(session_->display) < 0) {
+        *error = "the Wayland compositor " + session_->name + " closed the connection";
+        return false;
+      }
+    }
+    if (!CompileKeymap()) {
+      *error = "KWin sent no keymap that compiles for its keyboard";
+      return false;
+    }
+    keymapMoved_ = false;
+    std::string busError;
+    busOpen_ = layouts_.Open(&busError);
+    if (!busOpen_) busError_ = busError;
+    AskLayout();
+    WatchConnection();
+    return true;
+  }
+
+  // The keymap and the layout in use at the open.
+  KeymapPtr Keymap(std::uint32_t* layout) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    *layout = LayoutInUse();
+    return KeymapPtr(xkb_keymap_ref(keymap_.get()));
+  }
+
+  void Key(XkbKeycode keycode, bool press) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (keycode < 9 || keycode >= kKeycodeLimit) return;
+    if (!press && !down_[keycode]) return;
+    down_[keycode] = press;
+    // KWin passes each key on to the window at once, into a buffer that
+    // drops the window when it overflows.
+    pace_.Wait();
+    org_kde_kwin_fake_input_keyboard_key(
+        fakeInput_, keycode - 8,
+        press ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    // A press goes out at once (the reading's first key is what the user
+    // waits for); the release is sent with the round trip of Flush.
+    if (press && wl_display_flush(session_->display) < 0 && errno != EAGAIN)
+      WaylandConnectionLost(session_->name);
+  }
+
+  // KWin hands a key to the focused window while it reads the request, so a
+  // round trip covers every key sent before, and brings any new keymap.
+  void Flush() override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (wl_display_roundtrip(session_->display) < 0) WaylandConnectionLost(session_->name);
+  }
+
+  // The fake input has keys only: a character without a key on KWin's
+  // layout cannot be typed through it.
+  bool TypeCharacter(char32_t) override { return false; }
+
+  void ReleaseAll() override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (fakeInput_ == nullptr) return;
+    for (XkbKeycode keycode = 0; keycode < down_.size(); ++keycode) {
+      if (down_[keycode]) Key(keycode, false);
+    }
+    // A broken connection can carry nothing more; KWin lets go of what the
+    // device held when the client goes.
+    wl_display_roundtrip(session_->display);
+  }
+
+  KeymapPtr ChangedKeymap(std::uint32_t* layout) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    ReadPendingEvents();
+    const bool layoutMoved = layouts_.Poll();
+    const bool keymapMoved = keymapMoved_ && CompileKeymap();
+    keymapMoved_ = false;
+    if (keymapMoved) AskLayout();
+    if (!keymapMoved && !layoutMoved) return nullptr;
+    *layout = LayoutInUse();
+    return KeymapPtr(xkb_keymap_ref(keymap_.get()));
+  }
+
+ private:
+  std::uint32_t LayoutInUse() const {
+    return layouts_.Current() < xkb_keymap_num_layouts(keymap_.get()) ? layouts_.Current() : 0;
+  }
+
+  // Which of the keymap's layouts KWin types by. With one there is nothing
+  // to ask (KWin serves its layouts interface only with several).
+  void AskLayout() {
+    if (xkb_keymap_num_layouts(keymap_.get()) < 2) return;
+    std::string error = busError_;
+    if ((busOpen_ && layouts_.AskCurrent(&error)) || warned_) return;
+    warned_ = true;
+    std::fprintf(stderr,
+                 "zym-usb: warning: KWin's keyboard layouts cannot be read over D-Bus (%s), so "
+                 "readings are typed by its first layout, and a change of layout goes unseen\n",
+                 error.c_str());
+  }
+
+  bool CompileKeymap() {
+    KeymapPtr compiled(xkb_keymap_new_from_string(
+        context_, keymapText_.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!compiled) return false;
+    keymap_ = std::move(compiled);
+    return true;
+  }
+
+  // What the compositor has sent (a new keymap), without waiting for more.
+  void ReadPendingEvents() {
+    wl_display* display = session_->display;
+    while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
+    wl_display_flush(display);
+    pollfd fd = {wl_display_get_fd(display), POLLIN, 0};
+    if (poll(&fd, 1, 0) > 0) {
+      if (wl_display_read_events(display) < 0) WaylandConnectionLost(session_->name);
+    } else {
+      wl_display_cancel_read(display);
+    }
+    if (wl_display_dispatch_pending(display) < 0) WaylandConnectionLost(session_->name);
+  }
+
+  static void OnGlobal(void* data, wl_registry* registry, std::uint32_t id, const char* interface,
+                       std::uint32_t version) {
+    auto* self = static_cast<KwinFakeInput*>(data);
+    if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) != 0 ||
+        version < kKeysSince || self->fakeInput_ != nullptr)
+      return;
+    self->fakeInput_ = static_cast<org_kde_kwin_fake_input*>(
+        wl_registry_bind(registry, id, &org_kde_kwin_fake_input_interface, kKeysSince));
+  }
+  static void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+  static constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+  static void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
+    auto* self = static_cast<KwinFakeInput*>(data);
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+      // KWin may hand out a read-only shared map: only a private mapping is
+      // allowed.
+      void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map != MAP_FAILED) {
+        const char* text = static_cast<const char*>(map);
+        self->keymapText_.assign(text, strnlen(text, size));
+        self->keymapMoved_ = true;
+        munmap(map, size);
+      }
+    }
+    close(fd);
+  }
+  static void OnEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+  static void OnLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+  static void OnKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
+                    std::uint32_t) {}
+  static void OnModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
+                          std::uint32_t, std::uint32_t) {}
+  static void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+  static constexpr wl_keyboard_listener kKeyboardListener = {OnKeymap, OnEnter,     OnLeave,
+                                                             OnKey,    OnModifiers, OnRepeatInfo};
+
+  // Between readings nothing is sent, so a compositor that goes away would
+  // not be noticed until the next one: a thread waits for the socket to hang
+  // up (it reads nothing, so it never competes with the round trips).
+  void WatchConnection() {
+    if (pipe2(stopPipe_, O_CLOEXEC) != 0) return;
+    const int fd = wl_display_get_fd(session_->display);
+    watcher_ = std::thread([this, fd] {
+      std::array<pollfd, 2> fds = {pollfd{fd, 0, 0}, pollfd{stopPipe_[0], POLLIN, 0}};
+      while (poll(fds.data(), fds.size(), -1) < 0 && errno == EINTR) {
+      }
+      if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) WaylandConnectionLost(session_->name);
+    });
+  }
+
+  std::recursive_mutex mutex_;
+  WaylandSessionPtr session_;
+  org_kde_kwin_fake_input* fakeInput_ = nullptr;
+  wl_keyboard* keyboard_ = nullptr;
+  xkb_context* context_ = nullptr;
+  std::string keymapText_;
+  bool keymapMoved_ = false;
+  KeymapPtr keymap_;
+  KwinLayouts layouts_;
+  bool busOpen_ = false;
+  std::string busError_;
+  bool warned_ = false;
+  std::array<bool, kKeycodeLimit> down_{};
+  KeyPace pace_{kWindowKeysPerFrame, kFrame};
+  int stopPipe_[2] = {-1, -1};
+  std::thread watcher_;
+};
+
+}  // namespace
+
+bool KwinFakeInputOffered(OutputContext& context) {
+  const WaylandSession* session = context.Wayland();
+  return session != nullptr && session->seat != nullptr &&
+         OffersInterface(*session, org_kde_kwin_fake_input_interface.name, kKeysSince);
 }
 
-std::shared_ptr<KeyOutput> OpenKwinFakeInput(OutputContext&, std::string* error) {
-  *error = "KWin's fake input is not built yet";
-  return nullptr;
+std::shared_ptr<KeyOutput> OpenKwinFakeInput(OutputContext& context, std::string* error) {
+  WaylandSession* session = context.Wayland();
+  if (session == nullptr) {
+    *error = "no Wayland compositor to type into: " + context.WaylandError();
+    return nullptr;
+  }
+  if (session->seat == nullptr) {
+    *error = "the Wayland compositor has no seat to type on";
+    return nullptr;
+  }
+  if (!OffersInterface(*session, org_kde_kwin_fake_input_interface.name, 1)) {
+    *error =
+        "KWin does not offer its fake input (org_kde_kwin_fake_input) to this program: it grants "
+        "it only to a program started by the absolute path in the Exec line of an installed "
+        "menu entry that asks for it, as zym-usb's own does (README, section \"KDE Plasma\")";
+    return nullptr;
+  }
+  if (!OffersInterface(*session, org_kde_kwin_fake_input_interface.name, kKeysSince)) {
+    *error = "this KWin's fake input has no keys: they came with its version 4";
+    return nullptr;
+  }
+  auto output = std::make_shared<KwinFakeInput>(context.TakeWayland());
+  if (!output->Open(error)) return nullptr;
+  if (!context.keymapNamed) {
+    context.keymap = output->Keymap(&context.layout);
+    context.keymapSource = "KWin's";
+  }
+  context.receiver = output;
+  return output;
 }
 
 }  // namespace platform::linux_backend

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/linux/x11/windows_1252.h"
+#include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
 namespace {

@@ -34,6 +34,6 @@ add_library(zym_linux_wayland_keyboard STATIC
   "${_zym_vk_code}")
 target_include_directories(zym_linux_wayland_keyboard PRIVATE "${_zym_vk_dir}")
 target_link_libraries(zym_linux_wayland_keyboard
-  PUBLIC zym_platform zym_linux_x11
+  PUBLIC zym_platform
   PRIVATE PkgConfig::WAYLAND_CLIENT PkgConfig::XKBCOMMON Threads::Threads)
 zym_warnings(zym_linux_wayland_keyboard)

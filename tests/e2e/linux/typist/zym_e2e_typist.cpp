@@ -21,7 +21,7 @@
 #include "platform/keyboard_constants.h"
 #include "platform/linux/keyboard/linux_keyboard.h"
 #include "platform/linux/keyboard/xtest_output.h"
-#include "platform/linux/x11/windows_1252.h"
+#include "platform/windows_1252.h"
 
 int main(int argc, char** argv) {
   std::string error;
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
       for (platform::INPUT& input : inputs) {
         input.type = platform::INPUT_KEYBOARD;
         input.ki.wScan = static_cast<platform::WORD>(
-            platform::linux_backend::Windows1252ToUnicode(static_cast<unsigned char>(*c)));
+            platform::Windows1252ToUnicode(static_cast<unsigned char>(*c)));
         input.ki.dwFlags = platform::KEYEVENTF_UNICODE;
       }
       inputs[1].ki.dwFlags |= platform::KEYEVENTF_KEYUP;

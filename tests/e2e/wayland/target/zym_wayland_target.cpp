@@ -3,6 +3,7 @@
 // what it receives.
 //
 //   zym-wayland-target --out TEXT --events EVENTS --ready FILE [--seat-keyboard LAYOUT]
+//                      [--read-every MS]
 //
 // TEXT gets the typed text as UTF-8, Enter as a newline. EVENTS gets one line
 // per event, stamped with CLOCK_MONOTONIC in nanoseconds:
@@ -14,7 +15,11 @@
 // headless compositor has none of: a virtual keyboard with the layout
 // (LAYOUT[:VARIANT]) that never types. sway keeps the keymap a virtual
 // keyboard brings, so this is how a test sets the seat's layout.
+//
+// --read-every stands in for a busy window: it reads its socket only once
+// every MS milliseconds, one buffer's worth at a time.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
@@ -235,6 +240,17 @@ void AddSeatKeyboard(Target& t, const std::string& layout) {
   xkb_keymap_unref(keymap);
 }
 
+// One read of what the compositor has sent, without waiting for more.
+bool ReadOnce(wl_display* display) {
+  while (wl_display_prepare_read(display) != 0) {
+    if (wl_display_dispatch_pending(display) < 0) return false;
+  }
+  pollfd fd = {wl_display_get_fd(display), POLLIN, 0};
+  if (poll(&fd, 1, 0) > 0) return wl_display_read_events(display) == 0;
+  wl_display_cancel_read(display);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,6 +258,7 @@ int main(int argc, char** argv) {
   const char* textPath = nullptr;
   const char* eventsPath = nullptr;
   std::string seatLayout;
+  long readEveryMs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--out" && i + 1 < argc)
@@ -252,10 +269,12 @@ int main(int argc, char** argv) {
       t.readyPath = argv[++i];
     else if (arg == "--seat-keyboard" && i + 1 < argc)
       seatLayout = argv[++i];
+    else if (arg == "--read-every" && i + 1 < argc)
+      readEveryMs = std::atol(argv[++i]);
     else
       Fail(
           "usage: zym-wayland-target --out TEXT --events EVENTS --ready FILE [--seat-keyboard "
-          "LAYOUT]");
+          "LAYOUT] [--read-every MS]");
   }
   if (textPath == nullptr || eventsPath == nullptr) Fail("--out and --events are needed");
   t.text = std::fopen(textPath, "w");
@@ -286,8 +305,16 @@ int main(int argc, char** argv) {
   wl_surface_attach(t.surface, WhiteBuffer(t, 320, 200), 0, 0);
   wl_surface_commit(t.surface);
 
-  while (!t.closed)
-    if (wl_display_dispatch(t.display) < 0)
+  const timespec pause = {readEveryMs / 1000, (readEveryMs % 1000) * 1000000};
+  while (!t.closed) {
+    if (readEveryMs > 0) {
+      nanosleep(&pause, nullptr);
+      if (!ReadOnce(t.display)) Fail("the compositor closed the connection");
+      if (wl_display_dispatch_pending(t.display) < 0 || wl_display_flush(t.display) < 0)
+        Fail("the compositor closed the connection (a window that reads too slowly is dropped)");
+    } else if (wl_display_dispatch(t.display) < 0) {
       Fail("the compositor closed the connection (a window that reads too slowly is dropped)");
+    }
+  }
   return 0;
 }

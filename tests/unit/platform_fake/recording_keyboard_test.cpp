@@ -2,8 +2,8 @@
 // events, which the other tests rely on.
 #include <string>
 
+#include "../keys/keys_fixture.h"
 #include "keys/key_events.h"
-#include "keys_fixture.h"
 #include "platform/fake/de_layout.h"
 
 namespace keys_test {
@@ -12,25 +12,55 @@ namespace {
 using namespace platform;
 namespace us = platform::fake::us_layout;
 
-TEST(UsLayout, EveryPrintableCharacterHasAKeyThatTypesItBack) {
-  for (int c = 0; c < 256; ++c) {
-    const SHORT keyScan = us::KeyScanOf(static_cast<char>(c));
-    if (c < 0x20 || c > 0x7E) {
-      EXPECT_EQ(keyScan, -1) << c;
-      continue;
+// The US keyboard as its key caps show it, row by row: each key's virtual key,
+// its scan code, and what it types plain and with Shift. Written out apart
+// from the fake's own tables, so that a wrong entry there shows here rather
+// than as a puzzling failure of a test that relies on the layout.
+struct KeyCap {
+  BYTE vk;
+  BYTE scan;
+  char plain;
+  char shifted;
+};
+
+constexpr KeyCap kUsKeyCaps[] = {
+    {0xC0, 0x29, '`', '~'},  {'1', 0x02, '1', '!'},   {'2', 0x03, '2', '@'},
+    {'3', 0x04, '3', '#'},   {'4', 0x05, '4', '$'},   {'5', 0x06, '5', '%'},
+    {'6', 0x07, '6', '^'},   {'7', 0x08, '7', '&'},   {'8', 0x09, '8', '*'},
+    {'9', 0x0A, '9', '('},   {'0', 0x0B, '0', ')'},   {0xBD, 0x0C, '-', '_'},
+    {0xBB, 0x0D, '=', '+'},  {'Q', 0x10, 'q', 'Q'},   {'W', 0x11, 'w', 'W'},
+    {'E', 0x12, 'e', 'E'},   {'R', 0x13, 'r', 'R'},   {'T', 0x14, 't', 'T'},
+    {'Y', 0x15, 'y', 'Y'},   {'U', 0x16, 'u', 'U'},   {'I', 0x17, 'i', 'I'},
+    {'O', 0x18, 'o', 'O'},   {'P', 0x19, 'p', 'P'},   {0xDB, 0x1A, '[', '{'},
+    {0xDD, 0x1B, ']', '}'},  {0xDC, 0x2B, '\\', '|'}, {'A', 0x1E, 'a', 'A'},
+    {'S', 0x1F, 's', 'S'},   {'D', 0x20, 'd', 'D'},   {'F', 0x21, 'f', 'F'},
+    {'G', 0x22, 'g', 'G'},   {'H', 0x23, 'h', 'H'},   {'J', 0x24, 'j', 'J'},
+    {'K', 0x25, 'k', 'K'},   {'L', 0x26, 'l', 'L'},   {0xBA, 0x27, ';', ':'},
+    {0xDE, 0x28, '\'', '"'}, {'Z', 0x2C, 'z', 'Z'},   {'X', 0x2D, 'x', 'X'},
+    {'C', 0x2E, 'c', 'C'},   {'V', 0x2F, 'v', 'V'},   {'B', 0x30, 'b', 'B'},
+    {'N', 0x31, 'n', 'N'},   {'M', 0x32, 'm', 'M'},   {0xBC, 0x33, ',', '<'},
+    {0xBE, 0x34, '.', '>'},  {0xBF, 0x35, '/', '?'},  {VK_SPACE, 0x39, ' ', ' '},
+};
+
+TEST(UsLayout, EveryKeyCapTypesWhatItShowsAndNoOtherCharacterHasAKey) {
+  bool onACap[256] = {};
+  for (const KeyCap& cap : kUsKeyCaps) {
+    SCOPED_TRACE(std::string("key ") + cap.plain);
+    onACap[static_cast<unsigned char>(cap.plain)] = true;
+    onACap[static_cast<unsigned char>(cap.shifted)] = true;
+    EXPECT_EQ(us::KeyScanOf(cap.plain), cap.vk);
+    if (cap.shifted != cap.plain) {
+      EXPECT_EQ(us::KeyScanOf(cap.shifted), 0x0100 | cap.vk);
     }
-    ASSERT_NE(keyScan, -1) << c;
-    const auto vk = static_cast<BYTE>(keyScan & 0xFF);
-    const int modifiers = (keyScan >> 8) & 0xFF;
-    EXPECT_TRUE(modifiers == 0 || modifiers == 1) << c;
-    EXPECT_EQ(us::CharacterOf(vk, modifiers == 1), static_cast<char>(c)) << c;
-    EXPECT_NE(us::ScanCodeOf(vk), 0) << c;
+    EXPECT_EQ(us::CharacterOf(cap.vk, false), cap.plain);
+    EXPECT_EQ(us::CharacterOf(cap.vk, true), cap.shifted);
+    EXPECT_EQ(us::ScanCodeOf(cap.vk), cap.scan);
   }
-  EXPECT_EQ(us::KeyScanOf('a'), 0x0041);
-  EXPECT_EQ(us::KeyScanOf('A'), 0x0141);
-  EXPECT_EQ(us::KeyScanOf('}'), 0x01DD);
-  EXPECT_EQ(us::KeyScanOf('{'), 0x01DB);
-  EXPECT_EQ(us::KeyScanOf('~'), 0x01C0);
+  for (int c = 0; c < 256; ++c) {
+    if (!onACap[c]) {
+      EXPECT_EQ(us::KeyScanOf(static_cast<char>(c)), -1) << c;
+    }
+  }
 }
 
 TEST(UsLayout, ScanCodesOfTheNamedKeys) {

@@ -1,0 +1,156 @@
+"""End-to-end cases of zym-usb under KDE's compositor: the installed zym-usb,
+started with no flag, types through KWin's fake input into a native Wayland
+window, each case under its own headless KWin (tests/e2e/harness.py runs them).
+"""
+
+import random
+import time
+
+from harness import CLOSE_BOUND_S, Failure, check, crlf, expect_lines, wait_for, wait_lines
+from kwin_session import KwinSession
+
+# Readings as the instrument sends them, with the signs a line can carry: on
+# fr every digit needs Shift, on de + and - sit elsewhere than on us.
+READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
+
+
+def start_typing(bins, name, layouts, read_every_ms=None, sim_options=()):
+    """zym-usb on the simulated instrument, typing into the target, which
+    keeps the focus while zym-usb's window comes up."""
+    s = KwinSession(bins, name, layouts)
+    s.start_target(read_every_ms)
+    # Played once zym-usb has the line open: what comes before, it throws away.
+    s.start_sim("--hold", "--wait-open", *sim_options, feed=True)
+    s.start_zym("--device", s.slave)
+    wait_for("zym-usb to open KWin's fake input",
+             lambda: check(s.zym.running(), "zym-usb ended:\n" + s.zym.stderr()) or
+             "typing through" in s.zym.stderr(), 15)
+    check("typing through kwin" in s.zym.stderr(),
+          "not typing through KWin's fake input:\n" + s.zym.stderr())
+    return s
+
+
+def feed(s, values):
+    s.sim.process.stdin.write(crlf(values))
+    s.sim.process.stdin.flush()
+
+
+def no_keys_held(s):
+    down, mods = s.key_state()
+    check(not down and mods[0] == 0 and mods[1] == 0,
+          "keys left down in the target: %s, modifiers %s" % (sorted(down), mods))
+
+
+def layout_case(layout):
+    def run(bins):
+        s = start_typing(bins, "layout-" + layout, [layout])
+        s.feed_sim(crlf(READINGS))
+        expect_lines(wait_lines(s, len(READINGS)), READINGS)
+        no_keys_held(s)
+    return run
+
+
+def case_many(bins, seed):
+    """1,000 readings at the line's 4800 baud arrive, each once and in order."""
+    rng = random.Random(seed)
+    values = ["%d,%02d" % (rng.randrange(10), rng.randrange(100)) for _ in range(1000)]
+    s = start_typing(bins, "many", ["de"])
+    s.feed_sim(crlf(values))
+    expect_lines(wait_lines(s, len(values)), values)
+    no_keys_held(s)
+
+
+def case_burst_into_a_busy_window(bins):
+    """1,000 readings that arrive at once are typed as fast as KWin takes
+    them, into a window that reads its events only once a frame: KWin drops
+    a window whose buffer overflows, so they come no faster than it reads."""
+    values = ["%d,%02d" % (i % 10, (i * 7) % 100) for i in range(1000)]
+    s = start_typing(bins, "burst", ["fr"], read_every_ms=17, sim_options=["--no-pacing"])
+    s.feed_sim(crlf(values))
+    expect_lines(wait_lines(s, len(values)), values)
+    check(s.target.running(), "KWin dropped the window:\n" + s.target.stderr())
+    no_keys_held(s)
+
+
+def case_layout_change(bins):
+    """The user switches KWin from us to de while zym-usb runs: the readings
+    after the switch are exact on de (typed by us, - would come out as ß, and +
+    as a dead key)."""
+    s = start_typing(bins, "layout-change", ["us", "de"])
+    before = ["+,12", "-,5", "3,+%"]
+    feed(s, before)
+    expect_lines(wait_lines(s, len(before)), before)
+    check(s.layouts("setLayout", "uint32:1").split()[-2:] == ["boolean", "true"],
+          "KWin refused layout 1")
+    wait_for("the target to be told of layout 1", lambda: s.layout_group() == 1)
+    after = ["-,5", "+,12", "3,+%", "-,07"]
+    s.feed_sim(crlf(after))
+    expect_lines(wait_lines(s, len(before) + len(after)), before + after)
+    no_keys_held(s)
+
+
+def case_keymap_change(bins):
+    """The user replaces the one layout us by the list de, us: KWin sends a new
+    keymap, and the readings after it are exact on de."""
+    s = start_typing(bins, "keymap-change", ["us"])
+    before = ["+,12", "-,5"]
+    feed(s, before)
+    expect_lines(wait_lines(s, len(before)), before)
+    keymaps = s.keymaps_sent()
+    s.set_layouts(["de", "us"])
+    wait_for("KWin to send its new keymap", lambda: s.keymaps_sent() > keymaps)
+    after = ["-,5", "+,12", "3,+%"]
+    s.feed_sim(crlf(after))
+    expect_lines(wait_lines(s, len(before) + len(after)), before + after)
+    no_keys_held(s)
+
+
+def case_close_while_typing(bins):
+    """Closing the window while readings arrive ends the process at once, with
+    exit code 0 and no key left down in the window typed into."""
+    # fr: every digit is typed with Shift, so a key and a modifier are down
+    # most of the time.
+    s = start_typing(bins, "close", ["fr"])
+    s.feed_sim(crlf(["%d,%02d" % (i % 10, i % 100) for i in range(2000)]))
+    wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
+    start = time.monotonic()
+    s.close_zym_window()
+    rc = s.zym.wait(5)
+    elapsed = time.monotonic() - start
+    check(rc == 0, "exit code %s: %s" % (rc, s.zym.stderr()))
+    check(elapsed < CLOSE_BOUND_S, "took %.2f s to end" % elapsed)
+    # zym-usb's last round trip had KWin take every release; the target reads
+    # them a moment later. A key left down stays down.
+    try:
+        wait_for("the target to be told every release", lambda: not s.key_state()[0], 3)
+    except Failure:
+        pass
+    no_keys_held(s)
+    for line in s.typed_lines():
+        check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
+
+
+def case_compositor_lost(bins):
+    """When KWin goes away, zym-usb says so and ends with exit code 1."""
+    s = start_typing(bins, "lost", ["us"])
+    s.feed_sim(crlf(["1,23"]))
+    wait_lines(s, 1)
+    s.kwin.stop()
+    rc = s.zym.wait(5)
+    check(rc == 1, "exit code %s: %s" % (rc, s.zym.stderr()))
+    check("connection to the" in s.zym.stderr(), "no word of the lost connection:\n" +
+          s.zym.stderr())
+
+
+def case_not_in_menu(bins):
+    """A zym-usb that no installed menu entry names (the build tree's) gets no
+    fake input from KWin: asked for it, it says why and how, and ends."""
+    s = KwinSession(bins, "not-in-menu", ["us"])
+    zym = s.start_zym("--keyboard", "kwin", program=bins.zym)
+    rc = zym.wait(15)
+    check(rc == 1, "exit code %s: %s" % (rc, zym.stderr()))
+    check("KWin does not offer its fake input" in zym.stderr() and
+          "menu entry" in zym.stderr(), "no reason given:\n" + zym.stderr())
+
+
+CASES = {"layout-" + layout: layout_case(layout) for layout in ("us", "de", "fr")}

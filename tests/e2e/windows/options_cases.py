@@ -1,0 +1,117 @@
+"""End-to-end cases of zym-usb.exe's options under Wine, against the stand-in
+ftd2xx.dll: Tab after each value with the decimal point and the log of
+readings; --reconnect with the cable missing at start, found, pulled and
+found again. Each check prints a line when it holds."""
+
+import os
+import re
+import time
+
+from harness import Program, wait_for
+from wine_session import WineSession, expect, value, winpath
+
+LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d;(\d,\d{0,2})$")
+
+
+def start_zym(s, exe, args, env):
+    """zym-usb.exe with a command line, as a shortcut's target line gives it."""
+    environment = dict(s.env)
+    environment.update(env)
+    s.zym = Program(s, "zym-usb", ["wine", exe] + list(args), env=environment)
+    return s.zym
+
+
+def received_text(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8", "replace").replace("\r\n", "\n").replace("\r", "\n")
+    except FileNotFoundError:
+        return ""
+
+
+def wait_title(s, title, timeout=10):
+    wait_for("the application title %r" % title,
+             lambda: value("app_title", s.probe("windows")) == title, timeout)
+
+
+def case_after_tab_and_log(bins):
+    """--after "{TAB}" --decimal-point --log FILE: each value with a point and
+    Tab into the focused window; each on record in the log, as the window
+    shows it, in whole CR LF lines appended to what the file held."""
+    s = WineSession(bins, "after-tab-and-log")
+    exe = s.install("full", s.build.standin)
+    readings = s.path("readings.txt")
+    received = s.path("received.txt")
+    log = s.path("readings.csv")
+    open(readings, "wb").close()
+    with open(log, "wb") as f:
+        f.write(b"2026-01-01T00:00:00.000+01:00;9,99\r\n")
+    start_zym(s, exe, ["--after", "{TAB}", "--decimal-point", "--log", winpath(log)],
+              {"ZYM_STANDIN_INPUT": winpath(readings)})
+    expect("main form shown", True, s.wait_form())
+    s.start_target(received)
+    with open(readings, "ab") as f:
+        f.write(b"1,23\r\n12,3\r\n4,5\r\n")
+    wait_for("both readings", lambda: received_text(received) == "1.23\t4.5\t", 30)
+    expect("typed with a point, Tab after each, no Enter", "1.23\t4.5\t", received_text(received))
+    expect("panel shows the value as it came", "4,5 m/s", value("panel_text", s.probe("windows")))
+    with open(log, "rb") as f:
+        data = f.read().decode("ascii")
+    expect("log in whole CR LF lines", True, data.endswith("\r\n") and "\n" not in
+           data.replace("\r\n", ""))
+    lines = data.split("\r\n")[:-1]
+    values = [m.group(1) if m else line for line, m in ((l, LOG_LINE.match(l)) for l in lines)]
+    expect("log lines: the old one kept, then each reading", ["9,99", "1,23", "4,5"],
+           [lines[0][-4:]] + values[1:])
+    expect("closed: exit code", 0, s.close_zym())
+
+
+def case_reconnect(bins):
+    """--reconnect: started without the cable the form shows "Kabel fehlt";
+    the cable is found once it is there, set up as at start, readings typed;
+    pulled, "Kabel fehlt" again and no box; back, readings again."""
+    s = WineSession(bins, "reconnect")
+    exe = s.install("full", s.build.standin)
+    readings = s.path("readings.txt")
+    received = s.path("received.txt")
+    unplugged = s.path("unplugged")
+    driver_log = s.path("driver.log")
+    open(readings, "wb").close()
+    open(unplugged, "w").close()
+    zym = start_zym(s, exe, ["--reconnect"], {
+        "ZYM_STANDIN_INPUT": winpath(readings), "ZYM_STANDIN_UNPLUGGED": winpath(unplugged),
+        "ZYM_STANDIN_LOG": winpath(driver_log)})
+    expect("main form shown without the cable", True, s.wait_form())
+    windows = s.probe("windows")
+    expect("without the cable: panel", "Kabel fehlt", value("panel_text", windows))
+    expect("without the cable: application title", " Kabel fehlt", value("app_title", windows))
+    s.start_target(received)
+
+    os.unlink(unplugged)
+    returned = time.monotonic()
+    wait_title(s, "ZYM --> USB")
+    print("     (found %.1f s after its return)" % (time.monotonic() - returned))
+    expect("found: panel", "USB o.k.", value("panel_text", s.probe("windows")))
+    with open(driver_log) as f:
+        log = [line.rstrip("\n") for line in f]
+    last_open = max(i for i, line in enumerate(log) if line.startswith("FT_OpenEx"))
+    expect("set up as at start", ['FT_OpenEx "ZYM / USB" 2', "FT_SetBaudRate 4800",
+                                  "FT_SetDataCharacteristics 8 0 0", "FT_SetFlowControl 0 17 19",
+                                  "FT_Purge 1"], log[last_open:last_open + 5])
+    with open(readings, "ab") as f:
+        f.write(b"1,23\r\n")
+    wait_for("the first reading", lambda: received_text(received) == "1,23\n", 30)
+
+    open(unplugged, "w").close()
+    wait_title(s, " Kabel fehlt")
+    expect("pulled: still running, no box", True, zym.running())
+    os.unlink(unplugged)
+    wait_title(s, "ZYM --> USB")
+    with open(readings, "ab") as f:
+        f.write(b"4,56\r\n")
+    wait_for("the reading after the return", lambda: received_text(received) == "1,23\n4,56\n", 30)
+    expect("readings before and after the pull", "1,23\n4,56\n", received_text(received))
+
+    open(unplugged, "w").close()
+    wait_title(s, " Kabel fehlt")
+    expect("closed while waiting: exit code", 0, s.close_zym(5))
