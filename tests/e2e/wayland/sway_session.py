@@ -43,6 +43,7 @@ class SwaySession(x_session.Session):
     # No input devices of its own: the virtual keyboards are the seat's.
     backend_env = {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1"}
     extra_config = ""
+    sway_prefix = []  # a command that sway runs under, such as nice
 
     def __init__(self, binaries, name):
         self.bins = binaries
@@ -70,7 +71,8 @@ class SwaySession(x_session.Session):
                          "XDG_RUNTIME_DIR": runtime, "WLR_RENDERER": "pixman",
                          "XDG_CACHE_HOME": shared, "LC_ALL": "C.UTF-8"}
         self.sway_env.update(self.backend_env)
-        self.sway = Program(self, "sway", ["runuser", "-u", USER, "--", "env", "-i"] +
+        self.sway = Program(self, "sway", self.sway_prefix +
+                            ["runuser", "-u", USER, "--", "env", "-i"] +
                             ["%s=%s" % kv for kv in self.sway_env.items()] +
                             ["sway", "-c", config], env=self.sway_env)
 

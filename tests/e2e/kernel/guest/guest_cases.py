@@ -244,6 +244,10 @@ class LibinputSway(sway_session.SwaySession):
                    "LIBSEAT_BACKEND": "seatd"}
     # A small screen: under TCG every frame sway draws costs the reader time.
     extra_config = "input type:keyboard xkb_layout de\noutput HEADLESS-1 resolution 320x240\n"
+    # Ahead of the programs it serves, as mutter and KWin ask rtkit to be: in
+    # a guest on one emulated processor a compositor behind zym-usb and the
+    # sender falls more than four frames behind its keyboard.
+    sway_prefix = ["nice", "-n", "-10"]
 
 
 @contextlib.contextmanager
@@ -279,6 +283,14 @@ def case_sway(bins, cable):
         s = LibinputSway(bins, "sway-libinput")
         try:
             s.start_target("de")
+            # A second reader of the same device, as far ahead as sway: a
+            # reading lost in sway but not here was lost from sway's queue;
+            # "<dropped>" marks where the kernel emptied this reader's.
+            witness_text = s.path("evdev.txt")
+            witness = harness.Program(s, "evdev-text", LibinputSway.sway_prefix + [
+                os.path.join(bins.bin_dir, "zym-evdev-text"), "--name", UINPUT_NAME,
+                "--layout", "de", "--out", witness_text, "--ready", s.path("evdev.ready"),
+                "--timeout", "60"])
             s.zym = harness.Program(s, "zym-usb", s.as_user(
                 [bins.zym, "--keyboard", "uinput"]), env=s.env)
             s.wait_window("ZYM", timeout=30)
@@ -296,6 +308,11 @@ def case_sway(bins, cable):
             finally:
                 got = s.typed_lines()
                 print("%d of %d lines typed" % (len(got), len(expected)))
+                with open(witness_text, errors="replace") as f:
+                    seen = f.read().split("\n")[:-1]
+                print("the second evdev reader: %d lines, %s, the kernel dropped its queue "
+                      "%d times" % (len(seen), "exact" if seen == expected[:len(seen)]
+                                    else "NOT exact", "\n".join(seen).count("<dropped>")))
                 expect_lines(got[:len(expected)], expected[:len(got)])
             expect_lines(s.typed_lines(), expected)
             print("1,000 readings sent at the line's rate in %.1f s, all typed" %
