@@ -82,14 +82,21 @@ def plugged(cable):
 # -- cases -----------------------------------------------------------------
 
 def case_cable(bins, cable):
-    """The cable found by its product string on ftdi_sio, the line set to
-    4800 baud 8N1 on the real driver, readings typed exactly at the line's rate."""
-    with plugged(cable) as port:
+    """The cable found by its product string on ftdi_sio beside another FTDI
+    adapter that came first, the line set to 4800 baud 8N1 on the real driver
+    and the other port left alone, readings typed exactly at the line's rate."""
+    other = Cable("FT232R USB UART", name="other", udc="dummy_udc.1", serial="A50285BI")
+    with plugged(other) as other_port, plugged(cable) as port:
+        check(other_port < port, "the other adapter is not the first port: %s, %s" %
+              (other_port, port))
         check(cable.driver() == "ftdi_sio", "the port's driver is %s" % cable.driver())
         check(cable.sysfs("product") == "ZYM / USB", "product %r" % cable.sysfs("product"))
         s = start_on_cable(bins, "cable")
         try:
             check_line_settings(port)
+            untouched = subprocess.run(["stty", "-F", other_port], capture_output=True,
+                                       text=True, timeout=10).stdout
+            check("speed 9600 baud" in untouched, "the other port was set: " + untouched)
             values = ["%d,%02d" % (i % 10, (i * 37) % 100) for i in range(100)] + READINGS
             data = crlf(values)
             start = time.monotonic()
