@@ -39,48 +39,70 @@ def _deadline(what, predicate, timeout):
         time.sleep(0.02)
 
 
+def _product_of(port_name):
+    """The USB product string of the device behind a tty, or None."""
+    base = os.path.realpath("/sys/class/tty/%s/device" % port_name)
+    for _ in range(3):
+        path = os.path.join(base, "product")
+        if os.path.exists(path):
+            with open(path) as f:
+                return f.read().strip()
+        base = os.path.dirname(base)
+    return None
+
+
 class Cable:
-    def __init__(self, product="ZYM / USB"):
+    """One cable on one of dummy_hcd's controllers (the guest loads two)."""
+
+    def __init__(self, product="ZYM / USB", name="zym", udc="dummy_udc.0", serial="ZYM00001"):
         self.product = product
+        self.udc = udc
+        self.gadget = os.path.join(os.path.dirname(GADGET), name)
         self.gs = None
         self.port = None
-        if not os.path.isdir(GADGET):
-            os.mkdir(GADGET)
-            _write(GADGET + "/idVendor", "0x0403")
-            _write(GADGET + "/idProduct", "0x6001")
-            _write(GADGET + "/bcdDevice", "0x0600")  # FT232R
-            os.mkdir(GADGET + "/strings/0x409")
-            _write(GADGET + "/strings/0x409/manufacturer", "FTDI")
-            _write(GADGET + "/strings/0x409/product", product)
-            _write(GADGET + "/strings/0x409/serialnumber", "ZYM00001")
-            os.mkdir(GADGET + "/configs/c.1")
-            os.mkdir(GADGET + "/functions/gser.0")
-            os.symlink(GADGET + "/functions/gser.0", GADGET + "/configs/c.1/gser.0")
+        g = self.gadget
+        if not os.path.isdir(g):
+            os.mkdir(g)
+            _write(g + "/idVendor", "0x0403")
+            _write(g + "/idProduct", "0x6001")
+            _write(g + "/bcdDevice", "0x0600")  # FT232R
+            os.mkdir(g + "/strings/0x409")
+            _write(g + "/strings/0x409/manufacturer", "FTDI")
+            _write(g + "/strings/0x409/product", product)
+            _write(g + "/strings/0x409/serialnumber", serial)
+            os.mkdir(g + "/configs/c.1")
+            os.mkdir(g + "/functions/gser.0")
+            os.symlink(g + "/functions/gser.0", g + "/configs/c.1/gser.0")
+        with open(g + "/functions/gser.0/port_num") as f:
+            self.gs_path = "/dev/ttyGS" + f.read().strip()
 
     @staticmethod
     def ports():
         return sorted(os.path.basename(p) for p in glob.glob("/sys/class/tty/ttyUSB*"))
 
+    def own_ports(self):
+        return [p for p in self.ports() if _product_of(p) == self.product]
+
     def plug(self, timeout=15):
         """Binds the gadget; returns the port ftdi_sio made for it."""
-        udc = os.listdir("/sys/class/udc")[0]
-        _write(GADGET + "/UDC", udc)
-        name = _deadline("ftdi_sio to make the cable's port", self.ports, timeout)[0]
+        _write(self.gadget + "/UDC", self.udc)
+        name = _deadline("ftdi_sio to make the port of %r" % self.product, self.own_ports,
+                         timeout)[0]
         self.port = "/dev/" + name
         _deadline(self.port, lambda: os.path.exists(self.port), timeout)
         # The gadget's tty hangs up with each unplug: opened afresh each time.
-        self.gs = os.open("/dev/ttyGS0", os.O_RDWR | os.O_NOCTTY)
+        self.gs = os.open(self.gs_path, os.O_RDWR | os.O_NOCTTY)
         tty.setraw(self.gs)  # a cooked tty would turn \n into \r\n or eat bytes
         return self.port
 
     def unplug(self):
         """What pulling the cable does to the host: the device goes away."""
-        _write(GADGET + "/UDC", "\n")
+        _write(self.gadget + "/UDC", "\n")
         self.port = None
         self.close()
 
     def gone(self, timeout=10):
-        _deadline("the port to go", lambda: not self.ports(), timeout)
+        _deadline("the port of %r to go" % self.product, lambda: not self.own_ports(), timeout)
 
     def sysfs(self, attribute):
         """An attribute of the USB device behind the port."""

@@ -31,7 +31,7 @@ plug() {
     echo "ZYM / USB" >$gadget/strings/0x409/product
     ln -s $gadget/functions/gser.0 $gadget/configs/c.1/
   fi
-  ls /sys/class/udc >$gadget/UDC
+  ls /sys/class/udc | head -n 1 >$gadget/UDC
   wait_until 300 test -e /dev/ttyUSB0 || { fail "no /dev/ttyUSB0 after plugging the cable"; return 1; }
   udevadm settle --timeout=15
 }
