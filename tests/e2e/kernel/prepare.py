@@ -2,7 +2,8 @@
 """Makes what the kernel tests boot, once, into a cache directory: Debian's own
 kernel (uncompressed, for QEMU's PVH entry) and a busybox initramfs with the
 modules the tests load; with --debian also a minimal Debian root with systemd,
-udev and what the package needs, so that apt installs it without a network. A rerun with everything in place downloads nothing.
+udev and what the package needs, so that apt installs it without a network.
+A rerun with everything in place downloads nothing.
 
     prepare.py CACHE_DIR [--debian PACKAGE.deb]
 

@@ -28,17 +28,25 @@ from x_session import Session  # noqa: E402
 # fr every digit needs Shift, on de + and - sit elsewhere than on us.
 READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
 UINPUT_NAME = "zym-usb virtual keyboard"
-TICKS = os.sysconf("SC_CLK_TCK")
+# A reader that spins takes a whole core; a waiting one next to nothing. The
+# bound leaves room for the box being drawn on the emulated processor.
+SPIN_SHARE = 0.10
 
 
 def cpu_seconds(pid):
-    """User and system time of a process and all its threads so far."""
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    """CPU time of a process's threads so far (the scheduler's ns count)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
 
 
-def cpu_share(pid, seconds=1.0):
+def cpu_share(pid, seconds=2.0):
+    time.sleep(0.5)  # what the last event set going has settled
     before = cpu_seconds(pid)
     time.sleep(seconds)
     return (cpu_seconds(pid) - before) / seconds
@@ -131,7 +139,7 @@ def case_pulled(bins, cable):
                 s.window("Fehler", timeout=10)
                 share = cpu_share(s.zym.process.pid)
                 print("%s: CPU while the box waits: %.1f %%" % (label, share * 100))
-                check(share < 0.05, "%s: zym-usb spins after the unplug: %.0f %% of a core" %
+                check(share < SPIN_SHARE, "%s: zym-usb spins after the unplug: %.0f %% of a core" %
                       (label, share * 100))
                 s.press_ok()
                 check(s.zym.wait(5) == 1, "%s: exit code %s" % (label, s.zym.process.returncode))
@@ -219,9 +227,9 @@ def case_reconnect(bins, cable):
                 wait_title(s, " Kabel fehlt")
                 check(s.zym.running() and not s.windows("Fehler"),
                       "a box or an end after the unplug: " + s.zym.stderr())
-                share = cpu_share(s.zym.process.pid, 2.0)
+                share = cpu_share(s.zym.process.pid)
                 print("CPU while the cable is missing: %.1f %%" % (share * 100))
-                check(share < 0.05, "zym-usb spins while it waits: %.0f %% of a core" %
+                check(share < SPIN_SHARE, "zym-usb spins while it waits: %.0f %% of a core" %
                       (share * 100))
                 start = time.monotonic()
                 port = cable.plug()
