@@ -39,26 +39,10 @@ std::string OutputHelp() {
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine result;
   bool haveDevice = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      result.action = CommandLine::Action::Help;
-      return result;
-    }
-    if (arg == "--version") {
-      result.action = CommandLine::Action::Version;
-      return result;
-    }
-    switch (ZYMUSB::ParseProgramOption(argc, argv, &i, &result.options, &result.error)) {
-      case ZYMUSB::OptionParse::Taken:
-        continue;
-      case ZYMUSB::OptionParse::Error:
-        result.action = CommandLine::Action::Error;
-        return result;
-      case ZYMUSB::OptionParse::NotOurs:
-        break;
-    }
-    // --NAME VALUE or --NAME=VALUE, each at most once.
+  // --NAME VALUE or --NAME=VALUE, each at most once.
+  const auto platformArgument = [&](int count, const char* const* args, int* i,
+                                    std::string* error) {
+    const std::string_view arg = args[*i];
     std::string_view name = arg, value;
     bool hasValue = false;
     if (const auto equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
@@ -78,43 +62,35 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       target = &result.layout;
       needs = "--layout needs a keyboard layout such as de or de:nodeadkeys";
     } else {
-      result.action = CommandLine::Action::Error;
-      result.error = "unknown argument: " + std::string(arg);
-      return result;
+      return ZYMUSB::OptionParse::NotOurs;
     }
-    if (!hasValue) {
-      if (i + 1 < argc) {
-        value = argv[++i];
-      }
-    }
+    if (!hasValue && *i + 1 < count) value = args[++*i];
     if (value.empty()) {
-      result.action = CommandLine::Action::Error;
-      result.error = needs;
-      return result;
+      *error = needs;
+      return ZYMUSB::OptionParse::Error;
     }
     if (!target->empty() || (target == &result.devicePath && haveDevice)) {
-      result.action = CommandLine::Action::Error;
-      result.error = std::string(name) + " given twice";
-      return result;
+      *error = std::string(name) + " given twice";
+      return ZYMUSB::OptionParse::Error;
     }
     *target = value;
     if (target == &result.devicePath) haveDevice = true;
     if (target == &result.keyboard && FindKeyboardOutput(*target) == nullptr) {
-      result.action = CommandLine::Action::Error;
-      result.error = needs;
-      return result;
+      *error = needs;
+      return ZYMUSB::OptionParse::Error;
     }
     if (target == &result.layout) {
       const auto colon = value.find(':');
       result.layout = value.substr(0, colon);
       result.variant = colon == value.npos ? "" : value.substr(colon + 1);
       if (result.layout.empty()) {
-        result.action = CommandLine::Action::Error;
-        result.error = needs;
-        return result;
+        *error = needs;
+        return ZYMUSB::OptionParse::Error;
       }
     }
-  }
+    return ZYMUSB::OptionParse::Taken;
+  };
+  result.common = ZYMUSB::ParseCommandLine(argc, argv, {}, platformArgument);
   return result;
 }
 

@@ -6,19 +6,17 @@
 
 #include <string>
 
-#include "app/options.h"
+#include "app/command_line.h"
 
 namespace platform::linux_backend {
 
 struct CommandLine {
-  enum class Action { Run, Help, Version, Error };
-  Action action = Action::Run;
+  // The action and the program's own options (--before, --after, ...).
+  ZYMUSB::CommandLine common;
   std::string devicePath;  // empty: search by description
   std::string keyboard;    // a name of the table of outputs; empty: chosen at start-up
   std::string layout;      // empty: the keymap of the desktop
   std::string variant;
-  ZYMUSB::Options options;  // --before, --after, --decimal-point, --log, --reconnect
-  std::string error;        // for Action::Error
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);

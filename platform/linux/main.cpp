@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/options.h"
 #include "app/zymusb.h"
 #include "platform/application.h"
@@ -20,27 +21,15 @@
 #define ZYM_VERSION "1.0.0"
 #endif
 
-using platform::linux_backend::CommandLine;
-
 int main(int argc, char** argv) {
-  const CommandLine commandLine = platform::linux_backend::ParseCommandLine(argc, argv);
-  switch (commandLine.action) {
-    case CommandLine::Action::Help:
-      std::fputs(platform::linux_backend::UsageText(), stdout);
-      return 0;
-    case CommandLine::Action::Version:
-      std::printf("zym-usb %s\n", ZYM_VERSION);
-      return 0;
-    case CommandLine::Action::Error:
-      std::fprintf(stderr, "zym-usb: %s\n%s", commandLine.error.c_str(),
-                   platform::linux_backend::UsageText());
-      return 2;
-    case CommandLine::Action::Run:
-      break;
-  }
+  const platform::linux_backend::CommandLine commandLine =
+      platform::linux_backend::ParseCommandLine(argc, argv);
+  if (const auto exitCode = ZYMUSB::AnswerCommandLine(
+          commandLine.common, platform::linux_backend::UsageText(), ZYM_VERSION))
+    return *exitCode;
 
   platform::SetMainThread();
-  ZYMUSB::ProgramOptions = commandLine.options;
+  ZYMUSB::ProgramOptions = commandLine.common.options;
   static platform::linux_backend::PosixLogFile log;
   platform::SetLog(&log);
 

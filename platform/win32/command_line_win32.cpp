@@ -1,34 +1,11 @@
 #include "platform/win32/command_line_win32.h"
 
-#include <string_view>
+#include <string>
 
 namespace platform::win32 {
 
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
-  CommandLine result;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h" || arg == "/?") {
-      result.action = CommandLine::Action::Help;
-      return result;
-    }
-    if (arg == "--version") {
-      result.action = CommandLine::Action::Version;
-      return result;
-    }
-    switch (ZYMUSB::ParseProgramOption(argc, argv, &i, &result.options, &result.error)) {
-      case ZYMUSB::OptionParse::Taken:
-        continue;
-      case ZYMUSB::OptionParse::Error:
-        result.action = CommandLine::Action::Error;
-        return result;
-      case ZYMUSB::OptionParse::NotOurs:
-        result.action = CommandLine::Action::Error;
-        result.error = "unknown argument: " + std::string(arg);
-        return result;
-    }
-  }
-  return result;
+ZYMUSB::CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  return ZYMUSB::ParseCommandLine(argc, argv, "/?", nullptr);
 }
 
 const char* UsageText() {

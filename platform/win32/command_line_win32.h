@@ -1,21 +1,13 @@
 // The program's command line on Windows: zym-usb.exe [the program's own
-// options] [--help] [--version], as a shortcut's target line gives it.
+// options] [--help] [--version], as a shortcut's target line gives it; /? is
+// --help too.
 #pragma once
 
-#include <string>
-
-#include "app/options.h"
+#include "app/command_line.h"
 
 namespace platform::win32 {
 
-struct CommandLine {
-  enum class Action { Run, Help, Version, Error };
-  Action action = Action::Run;
-  ZYMUSB::Options options;
-  std::string error;  // for Action::Error
-};
-
-CommandLine ParseCommandLine(int argc, const char* const* argv);
+ZYMUSB::CommandLine ParseCommandLine(int argc, const char* const* argv);
 const char* UsageText();
 
 }  // namespace platform::win32

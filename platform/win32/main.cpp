@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/options.h"
 #include "app/zymusb.h"
 #include "platform/log_file.h"
@@ -40,22 +41,10 @@ int main(int argc, char** argv) {
   platform::SetMainThread();
   AttachConsoleStreams();
 
-  using platform::win32::CommandLine;
-  const CommandLine commandLine = platform::win32::ParseCommandLine(argc, argv);
-  switch (commandLine.action) {
-    case CommandLine::Action::Help:
-      std::fputs(platform::win32::UsageText(), stdout);
-      return 0;
-    case CommandLine::Action::Version:
-      std::printf("zym-usb %s\n", ZYM_VERSION);
-      return 0;
-    case CommandLine::Action::Error:
-      std::fprintf(stderr, "zym-usb: %s\n%s", commandLine.error.c_str(),
-                   platform::win32::UsageText());
-      return 2;
-    case CommandLine::Action::Run:
-      break;
-  }
+  const ZYMUSB::CommandLine commandLine = platform::win32::ParseCommandLine(argc, argv);
+  if (const auto exitCode =
+          ZYMUSB::AnswerCommandLine(commandLine, platform::win32::UsageText(), ZYM_VERSION))
+    return *exitCode;
   ZYMUSB::ProgramOptions = commandLine.options;
 
   static platform::win32::User32Keyboard keyboard;

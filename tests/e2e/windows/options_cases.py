@@ -1,5 +1,5 @@
 """End-to-end cases of zym-usb.exe's options under Wine, against the stand-in
-ftd2xx.dll: Tab after each value with the decimal point and the log of
+ftd2xx.dll: /?, --help, --version and an unknown argument; Tab after each value with the decimal point and the log of
 readings; --reconnect with the cable missing at start, found, pulled and
 found again. Each check prints a line when it holds."""
 
@@ -32,6 +32,23 @@ def received_text(path):
 def wait_title(s, title, timeout=10):
     wait_for("the application title %r" % title,
              lambda: value("app_title", s.probe("windows")) == title, timeout)
+
+
+def case_command_line(bins):
+    """/? and --help print the usage, --version the version, both with exit
+    code 0; an unknown argument ends with 2, the usage on standard error."""
+    s = WineSession(bins, "command-line")
+    exe = s.install("full", s.build.standin)
+    for help_name in ("/?", "--help"):
+        out, rc = s.wine(exe, help_name)
+        expect(help_name + ": exit code", 0, rc)
+        expect(help_name + ": the usage", True, out.startswith("Usage: zym-usb.exe "))
+    out, rc = s.wine(exe, "--version")
+    expect("--version", ("zym-usb 1.0.0\n", 0), (out, rc))
+    out, rc = s.wine(exe, "--reconnect", "--bogus")
+    expect("unknown argument: exit code", 2, rc)
+    expect("... named, then the usage", True,
+           s.wine_stderr().startswith("zym-usb: unknown argument: --bogus\nUsage: zym-usb.exe "))
 
 
 def case_after_tab_and_log(bins):

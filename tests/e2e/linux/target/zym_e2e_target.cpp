@@ -194,6 +194,12 @@ int main(int argc, char** argv) {
   const Atom syncAtom = XInternAtom(display, kSyncAtom, False);
   XSetWMProtocols(display, window, &deleteWindow, 1);
 
+  // Xlib loads its XKB keymap at the first key lookup and only then asks for
+  // the keymap's change notices: a key bound between the two would be missed
+  // for good (and once Xlib uses XKB, the server no longer sends the core
+  // notice either). Loaded here, before the window can have the focus, as
+  // toolkits do at start.
+  XkbKeycodeToKeysym(display, 8, 0, 0);
   XIM im = XOpenIM(display, nullptr, nullptr, nullptr);
   XIC ic = im != nullptr ? XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                                      XNClientWindow, window, XNFocusWindow, window, nullptr)

@@ -1,0 +1,56 @@
+#include "app/command_line.h"
+
+#include <cstdio>
+
+namespace ZYMUSB {
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, std::string_view otherHelpName,
+                             const PlatformArgument& platformArgument) {
+  CommandLine result;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h" || (!otherHelpName.empty() && arg == otherHelpName)) {
+      result.action = CommandLine::Action::Help;
+      return result;
+    }
+    if (arg == "--version") {
+      result.action = CommandLine::Action::Version;
+      return result;
+    }
+    OptionParse parse = ParseProgramOption(argc, argv, &i, &result.options, &result.error);
+    if (parse == OptionParse::NotOurs && platformArgument)
+      parse = platformArgument(argc, argv, &i, &result.error);
+    switch (parse) {
+      case OptionParse::Taken:
+        continue;
+      case OptionParse::Error:
+        result.action = CommandLine::Action::Error;
+        return result;
+      case OptionParse::NotOurs:
+        result.action = CommandLine::Action::Error;
+        result.error = "unknown argument: " + std::string(arg);
+        return result;
+    }
+  }
+  return result;
+}
+
+std::optional<int> AnswerCommandLine(const CommandLine& commandLine, const char* usageText,
+                                     const char* version) {
+  switch (commandLine.action) {
+    case CommandLine::Action::Help:
+      std::fputs(usageText, stdout);
+      return 0;
+    case CommandLine::Action::Version:
+      std::printf("zym-usb %s\n", version);
+      return 0;
+    case CommandLine::Action::Error:
+      std::fprintf(stderr, "zym-usb: %s\n%s", commandLine.error.c_str(), usageText);
+      return 2;
+    case CommandLine::Action::Run:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace ZYMUSB
