@@ -16,13 +16,13 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "fake_input_client.h"
 #include "keystate_client.h"
 #include "platform/linux/keyboard/key_pace.h"
 #include "platform/linux/keyboard/key_receiver.h"
 #include "platform/linux/keyboard/kwin/kwin_layouts.h"
+#include "platform/linux/keyboard/wayland/hangup_watch.h"
 #include "platform/linux/keyboard/wayland/wayland_keyboard.h"
 #include "platform/linux/keyboard/wayland/wayland_session.h"
 
@@ -44,14 +44,7 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
   ~KwinFakeInput() override {
     // Only tests end an output; the program ends through _exit.
     ReleaseAll();
-    if (watcher_.joinable()) {
-      const char stop = 0;
-      if (write(stopPipe_[1], &stop, 1) < 0) {
-      }
-      watcher_.join();
-    }
-    if (stopPipe_[0] >= 0) close(stopPipe_[0]);
-    if (stopPipe_[1] >= 0) close(stopPipe_[1]);
+    watch_.Stop();
     if (keyboard_ != nullptr) {
       if (session_->seatVersion >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
         wl_keyboard_release(keyboard_);
@@ -113,7 +106,7 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
     busOpen_ = layouts_.Open(&busError);
     if (!busOpen_) busError_ = busError;
     AskLayout();
-    WatchConnection();
+    watch_.Start(wl_display_get_fd(session_->display), session_->name);
     return true;
   }
 
@@ -320,20 +313,6 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
   static constexpr wl_keyboard_listener kKeyboardListener = {OnKeymap, OnEnter,     OnLeave,
                                                              OnKey,    OnModifiers, OnRepeatInfo};
 
-  // Between readings nothing is sent, so a compositor that goes away would
-  // not be noticed until the next one: a thread waits for the socket to hang
-  // up (it reads nothing, so it never competes with the round trips).
-  void WatchConnection() {
-    if (pipe2(stopPipe_, O_CLOEXEC) != 0) return;
-    const int fd = wl_display_get_fd(session_->display);
-    watcher_ = std::thread([this, fd] {
-      std::array<pollfd, 2> fds = {pollfd{fd, 0, 0}, pollfd{stopPipe_[0], POLLIN, 0}};
-      while (poll(fds.data(), fds.size(), -1) < 0 && errno == EINTR) {
-      }
-      if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) WaylandConnectionLost(session_->name);
-    });
-  }
-
   std::recursive_mutex mutex_;
   WaylandSessionPtr session_;
   org_kde_kwin_fake_input* fakeInput_ = nullptr;
@@ -351,8 +330,7 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
   bool warned_ = false;
   std::array<bool, kKeycodeLimit> down_{};
   KeyPace pace_{kWindowKeysPerFrame, kFrame};
-  int stopPipe_[2] = {-1, -1};
-  std::thread watcher_;
+  HangupWatch watch_;
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 // key, and the compositor is told the modifiers whenever they change, as a
 // real keyboard's driver would.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,10 +13,10 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "platform/linux/keyboard/key_pace.h"
 #include "platform/linux/keyboard/wayland/character_keys.h"
+#include "platform/linux/keyboard/wayland/hangup_watch.h"
 #include "platform/linux/keyboard/wayland/wayland_session.h"
 #include "virtual_keyboard_v1_client.h"
 
@@ -61,14 +60,7 @@ class VirtualKeyboard final : public KeyOutput {
   ~VirtualKeyboard() override {
     // Only tests end an output; the program ends through _exit.
     ReleaseAll();
-    if (watcher_.joinable()) {
-      const char stop = 0;
-      if (write(stopPipe_[1], &stop, 1) < 0) {
-      }
-      watcher_.join();
-    }
-    if (stopPipe_[0] >= 0) close(stopPipe_[0]);
-    if (stopPipe_[1] >= 0) close(stopPipe_[1]);
+    watch_.Stop();
     if (keyboard_ != nullptr) zwp_virtual_keyboard_v1_destroy(keyboard_);
     if (state_ != nullptr) xkb_state_unref(state_);
     if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
@@ -101,7 +93,7 @@ class VirtualKeyboard final : public KeyOutput {
                std::strerror(wl_display_get_error(session_->display)) + ")";
       return false;
     }
-    WatchConnection();
+    watch_.Start(wl_display_get_fd(session_->display), session_->name);
     return true;
   }
 
@@ -164,20 +156,6 @@ class VirtualKeyboard final : public KeyOutput {
         xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE));
   }
 
-  // Between readings nothing is sent, so a compositor that goes away would
-  // not be noticed until the next one: a thread waits for the socket to hang
-  // up (it reads nothing, so it never competes with the round trips).
-  void WatchConnection() {
-    if (pipe2(stopPipe_, O_CLOEXEC) != 0) return;
-    const int fd = wl_display_get_fd(session_->display);
-    watcher_ = std::thread([this, fd] {
-      std::array<pollfd, 2> fds = {pollfd{fd, 0, 0}, pollfd{stopPipe_[0], POLLIN, 0}};
-      while (poll(fds.data(), fds.size(), -1) < 0 && errno == EINTR) {
-      }
-      if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) WaylandConnectionLost(session_->name);
-    });
-  }
-
   std::recursive_mutex mutex_;
   WaylandSessionPtr session_;
   CharacterKeys keys_;
@@ -189,8 +167,7 @@ class VirtualKeyboard final : public KeyOutput {
   // The compositor passes each key on to the focused window at once: a
   // window that reads more slowly than this output types is not outrun.
   KeyPace pace_{kWindowKeysPerFrame, kFrame};
-  int stopPipe_[2] = {-1, -1};
-  std::thread watcher_;
+  HangupWatch watch_;
 };
 
 }  // namespace

@@ -29,6 +29,7 @@ zym_wayland_protocol("${CMAKE_CURRENT_SOURCE_DIR}/keyboard/wayland/virtual_keybo
 add_library(zym_linux_wayland_keyboard STATIC
   keyboard/wayland/character_keys.cpp
   keyboard/wayland/compositor_keymap.cpp
+  keyboard/wayland/hangup_watch.cpp
   keyboard/wayland/virtual_keyboard.cpp
   keyboard/wayland/wayland_session.cpp
   "${_zym_vk_code}")
