@@ -83,6 +83,29 @@ def wait_lines(s, count, timeout=20):
 IO_ERROR = " - IO Fehler - USB-Kabel entfernt? -"
 NOT_FOUND = "ZYM --> USB Kabel nicht angeschlossen - Device Not Found...."
 
+# The driver's calls in the order zym-usb makes them, each with the start of
+# its error box's text, and what a failure's status adds to it; a pulled
+# cable's status 4 has a text of its own (IO_ERROR).
+DRIVER_CALLS = [
+    ("FT_OpenEx", "ZYM --> USB Kabel nicht angeschlossen"),
+    ("FT_SetBaudRate", "FT_SetBaudRate"),
+    ("FT_SetDataCharacteristics", "FT_SetDataCharacteristics"),
+    ("FT_SetFlowControl", "FT_SetFlowControl"),
+    ("FT_Purge", "FT_Purge RX"),
+    ("FT_GetQueueStatus", "FT_GetQueueStatus"),
+    ("FT_Read", "FT_Read"),
+]
+STATUS_TEXTS = {1: " - Invalid Handle...", 2: " - Device Not Found....", 3: " - Device Not Opened...",
+                5: " - Insufficient Resources...", 6: " - Invalid Parameter ..."}
+
+
+def driver_error_text(prefix, status):
+    """The box's text when the call whose text starts with prefix fails with
+    status; empty for a status that has no text."""
+    if status == 4:
+        return IO_ERROR
+    return prefix + STATUS_TEXTS[status] if status in STATUS_TEXTS else ""
+
 # How soon a closed window ends the process: far below the time the readings
 # still arriving take to type, far above what a busy machine needs.
 CLOSE_BOUND_S = 3.0
@@ -214,10 +237,10 @@ def load_cases(case_file):
             break
         folder = os.path.dirname(folder)
     name = os.path.splitext(os.path.basename(path))[0]
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(found)
     sys.modules[name] = module
-    spec.loader.exec_module(module)
+    found.loader.exec_module(module)
     cases = {name[5:].replace("_", "-"): fn for name, fn in vars(module).items()
              if name.startswith("case_") and callable(fn)}
     for name, fn in getattr(module, "CASES", {}).items():

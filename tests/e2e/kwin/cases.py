@@ -10,10 +10,7 @@ import time
 
 from harness import CLOSE_BOUND_S, Failure, check, crlf, expect_lines, wait_for, wait_lines
 from kwin_session import KwinSession
-
-# Readings as the instrument sends them, with the signs a line can carry: on
-# fr every digit needs Shift, on de + and - sit elsewhere than on us.
-READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
+from sway_session import READINGS, no_keys_held
 
 KEY_CAPSLOCK = 58  # evdev
 LOCK_MASK = 1 << 1  # Caps Lock's real modifier
@@ -45,11 +42,6 @@ def feed(s, values):
     s.sim.process.stdin.write(crlf(values))
     s.sim.process.stdin.flush()
 
-
-def no_keys_held(s):
-    down, mods = s.key_state()
-    check(not down and mods[0] == 0 and mods[1] == 0,
-          "keys left down in the target: %s, modifiers %s" % (sorted(down), mods))
 
 
 def layout_case(layout):

@@ -4,22 +4,10 @@ every failing status of every driver call as its box, exit code 1."""
 
 import os
 
-from harness import IO_ERROR, check, crlf, expect_lines, reported, wait_for, wait_lines
+from harness import (DRIVER_CALLS, IO_ERROR, check, crlf, driver_error_text, expect_lines, reported,
+                     wait_for, wait_lines)
 from x_session import Session
 
-
-CALLS = [
-    ("FT_OpenEx", "ZYM --> USB Kabel nicht angeschlossen"),
-    ("FT_SetBaudRate", "FT_SetBaudRate"),
-    ("FT_SetDataCharacteristics", "FT_SetDataCharacteristics"),
-    ("FT_SetFlowControl", "FT_SetFlowControl"),
-    ("FT_Purge", "FT_Purge RX"),
-    ("FT_GetQueueStatus", "FT_GetQueueStatus"),
-    ("FT_Read", "FT_Read"),
-]
-
-MESSAGES = {1: " - Invalid Handle...", 2: " - Device Not Found....", 3: " - Device Not Opened...",
-            5: " - Insufficient Resources...", 6: " - Invalid Parameter ..."}
 
 START_UP_LOG = ['FT_OpenEx "ZYM / USB" 2', "FT_SetBaudRate 4800", "FT_SetDataCharacteristics 8 0 0",
                 "FT_SetFlowControl 0 17 19", "FT_Purge 1"]
@@ -34,7 +22,7 @@ def read_log(s, name):
         return [line.rstrip("\n") for line in f]
 
 def failing_call_case(bins, index):
-    call, prefix = CALLS[index]
+    call, prefix = DRIVER_CALLS[index]
     s = Session(bins, "ftd2xx-" + call)
     try:
         readings = s.path("readings")
@@ -42,7 +30,7 @@ def failing_call_case(bins, index):
             f.write(b"1,23\r\n")
         for status in range(1, 8):
             name = "%s-%d" % (call, status)
-            text = IO_ERROR if status == 4 else prefix + MESSAGES[status] if status in MESSAGES else ""
+            text = driver_error_text(prefix, status)
             s.start_zym(env=standin_env(s, name, fail="%s:%d" % (call, status), input=readings))
             wait_for("the error box", lambda: s.windows("Fehler"), 10)
             # A status without a box text: the box is empty, its line names the call.
@@ -107,4 +95,4 @@ def case_ftd2xx_library(bins):
 
 
 CASES = {"ftd2xx-fails-" + call: (lambda index: lambda bins: failing_call_case(bins, index))(i)
-         for i, (call, _) in enumerate(CALLS)}
+         for i, (call, _) in enumerate(DRIVER_CALLS)}

@@ -8,6 +8,7 @@ import time
 
 from harness import check, crlf, expect_lines, wait_for, wait_lines
 from mutter_session import MutterSession
+from sway_session import READINGS, no_keys_held
 
 
 def start_typing(bins, name, layout, sim_options=(), read_every_ms=None):
@@ -22,15 +23,6 @@ def start_typing(bins, name, layout, sim_options=(), read_every_ms=None):
     return s
 
 
-def no_keys_held(s):
-    down, mods = s.key_state()
-    check(not down and mods[0] == 0 and mods[1] == 0,
-          "keys left down in the target: %s, modifiers %s" % (sorted(down), mods))
-
-
-# As in the Wayland cases: on fr every digit needs Shift, on de + and - sit
-# elsewhere than on us; the first character of the first reading counts too.
-READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
 
 
 def layout_case(bins, layout, name):

@@ -5,7 +5,7 @@ import random
 import time
 
 from harness import check, crlf, expect_lines, wait_for, wait_lines
-from sway_session import SwaySession
+from sway_session import READINGS, SwaySession, no_keys_held  # noqa: F401 (keymap_cases)
 
 
 def start_typing(bins, name, layout, *sim_options):
@@ -20,16 +20,6 @@ def start_typing(bins, name, layout, *sim_options):
     return s
 
 
-def no_keys_held(s):
-    down, mods = s.key_state()
-    check(not down and mods[0] == 0 and mods[1] == 0,
-          "keys left down in the target: %s, modifiers %s" % (sorted(down), mods))
-
-
-# Readings as the instrument sends them (one character, the comma, up to two
-# decimals), with the signs a line can carry: on fr every digit needs Shift,
-# on de + and - sit elsewhere than on us.
-READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
 
 
 def layout_case(bins, layout):

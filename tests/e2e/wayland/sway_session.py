@@ -195,3 +195,17 @@ class SwaySession(x_session.Session):
     def close(self):
         for program in reversed(self.programs):
             program.stop()
+
+
+# Readings as the instrument sends them (one character, the comma, up to two
+# decimals), with the signs a line can carry: on fr every digit needs Shift,
+# on de + and - sit elsewhere than on us; the first character of the first
+# reading counts too. The same for every compositor's cases.
+READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
+
+
+def no_keys_held(s):
+    """No key and no modifier left down in the Wayland target."""
+    down, mods = s.key_state()
+    check(not down and mods[0] == 0 and mods[1] == 0,
+          "keys left down in the target: %s, modifiers %s" % (sorted(down), mods))

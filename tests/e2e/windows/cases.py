@@ -12,7 +12,8 @@ exit code 1. Each check prints a line when it holds."""
 import subprocess
 import time
 
-from harness import Failure, every_character_readings, wait_for
+from harness import (DRIVER_CALLS, IO_ERROR, Failure, driver_error_text, every_character_readings,
+                     wait_for)
 from wine_session import WineSession, expect, value, winpath
 
 START_UP_LOG = ['FT_OpenEx "ZYM / USB" 2', "FT_SetBaudRate 4800",
@@ -223,20 +224,6 @@ def case_form_at_144_ppi(bins):
 
 # -- error boxes: text, one OK button, the error icon, exit code 1 ---------------
 
-CALLS = [
-    ("FT_OpenEx", "ZYM --> USB Kabel nicht angeschlossen"),
-    ("FT_SetBaudRate", "FT_SetBaudRate"),
-    ("FT_SetDataCharacteristics", "FT_SetDataCharacteristics"),
-    ("FT_SetFlowControl", "FT_SetFlowControl"),
-    ("FT_Purge", "FT_Purge RX"),
-    ("FT_GetQueueStatus", "FT_GetQueueStatus"),
-    ("FT_Read", "FT_Read"),
-]
-MESSAGES = {1: " - Invalid Handle...", 2: " - Device Not Found....", 3: " - Device Not Opened...",
-            4: " - IO Fehler - USB-Kabel entfernt? -", 5: " - Insufficient Resources...",
-            6: " - Invalid Parameter ..."}
-
-
 def case_boxes(bins):
     """Every failing status of every driver call, no device, a pulled cable,
     no ftd2xx.dll and one without FT_Read: each its box with its text, one OK
@@ -255,11 +242,11 @@ def case_boxes(bins):
         f.write(b"1,2")
     runs = []  # (name, exe, environment, main form shown, text)
     unnamed = []  # a status without a box text: the box is empty, its line names the call
-    for index, (call, prefix) in enumerate(CALLS):
+    for index, (call, prefix) in enumerate(DRIVER_CALLS):
         # The reader thread's calls fail while the form is up; the others before it exists.
         form = 1 if index >= 5 else 0
         for status in range(1, 8):
-            text = MESSAGES[4] if status == 4 else prefix + MESSAGES[status] if status < 7 else ""
+            text = driver_error_text(prefix, status)
             if status == 7:
                 unnamed.append("%s: status 7" % call)
             runs.append(("%s:%d" % (call, status), full,
@@ -268,7 +255,7 @@ def case_boxes(bins):
     runs.append(("no device", full, ["ZYM_STANDIN_DESCRIPTION=Other"], 0,
                  "ZYM --> USB Kabel nicht angeschlossen - Device Not Found...."))
     runs.append(("cable pulled", full, ["ZYM_STANDIN_INPUT=" + winpath(unfinished),
-                                        "ZYM_STANDIN_EOF=io"], 1, MESSAGES[4]))
+                                        "ZYM_STANDIN_EOF=io"], 1, IO_ERROR))
     runs.append(("no ftd2xx.dll", nodll, [], 0,
                  "ftd2xx.dll nicht gefunden - ist der FTDI-Treiber (D2XX) installiert?"))
     runs.append(("ftd2xx.dll without FT_Read", partial, [], 0,

@@ -24,9 +24,7 @@ from harness import (IO_ERROR, Binaries, check, crlf, expect_lines, reported,  #
                      wait_for)
 from x_session import Session  # noqa: E402
 
-# Readings as the instrument sends them, with the signs a line can carry: on
-# fr every digit needs Shift, on de + and - sit elsewhere than on us.
-READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
+READINGS = sway_session.READINGS
 UINPUT_NAME = "zym-usb virtual keyboard"
 # A reader that spins takes a whole core; a waiting one next to nothing. The
 # bound leaves room for the box being drawn on the emulated processor.
