@@ -36,6 +36,7 @@ include(keyboard/kwin/kwin.cmake)
 # The layout engine (pure, over an xkbcommon keymap), the keyboard seam above
 # it, and the table of outputs, each in its own file.
 add_library(zym_linux_keyboard STATIC
+  keyboard/compose_table.cpp
   keyboard/default_layout.cpp
   keyboard/fixed_keys.cpp
   keyboard/keyboard_choice.cpp

@@ -1,7 +1,9 @@
 #include "platform/linux/keyboard/layout_engine.h"
 
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -73,10 +75,13 @@ bool IsMainBlock(const std::string& name) {
   return name == "TLDE" || name == "BKSL" || name == "LSGT" || name == "SPCE";
 }
 
-// The modifiers a key sets while it is down (locked: once pressed and let go).
-unsigned ModsOfKey(xkb_keymap* keymap, xkb_keycode_t key, bool locked) {
+// The modifiers a key sets while it is down (locked: once pressed and let go)
+// in the layout: in a keymap of several, the right Alt key may be Alt in the
+// first and AltGr in another.
+unsigned ModsOfKey(xkb_keymap* keymap, std::uint32_t layout, xkb_keycode_t key, bool locked) {
   StatePtr state(xkb_state_new(keymap));
   if (!state || key == 0) return 0;
+  xkb_state_update_mask(state.get(), 0, 0, 0, 0, 0, layout);
   xkb_state_update_key(state.get(), key, XKB_KEY_DOWN);
   if (!locked) return xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED);
   xkb_state_update_key(state.get(), key, XKB_KEY_UP);
@@ -117,9 +122,9 @@ LayoutEngine::LayoutEngine(xkb_keymap* keymap, std::uint32_t layout) : layout_(l
   } else {
     level3Key_ = keyWithSym(XKB_KEY_ISO_Level3_Shift);
   }
-  level3Mask_ = ModsOfKey(keymap, level3Key_, false);
+  level3Mask_ = ModsOfKey(keymap, layout, level3Key_, false);
   if (level3Mask_ == 0) level3Mask_ = kMod5Mask;
-  numLockMask_ = ModsOfKey(keymap, keyWithSym(XKB_KEY_Num_Lock), true);
+  numLockMask_ = ModsOfKey(keymap, layout, keyWithSym(XKB_KEY_Num_Lock), true);
   if (numLockMask_ == 0) numLockMask_ = kMod2Mask;
 
   std::array<bool, 256> vkTaken{};
@@ -131,7 +136,8 @@ LayoutEngine::LayoutEngine(xkb_keymap* keymap, std::uint32_t layout) : layout_(l
       const bool level3 = (i & 2) != 0;
       if (level3 && level3Key_ == 0) continue;
       const unsigned mods = ((i & 1) ? kShiftMask : 0) | (level3 ? level3Mask_ : 0);
-      key.typed[i] = TypedCharacter(symAt(k, mods));
+      key.keysym[i] = symAt(k, mods);
+      key.typed[i] = TypedCharacter(key.keysym[i]);
     }
     // A key whose level Num Lock moves: the keypad's.
     for (unsigned shift : {0u, kShiftMask}) {
@@ -237,6 +243,97 @@ KeyChoice LayoutEngine::ForCodePoint(char32_t codePoint) const {
     }
   }
   return best;
+}
+
+namespace {
+
+struct ComposeStateFree {
+  void operator()(xkb_compose_state* state) const { xkb_compose_state_unref(state); }
+};
+
+// The one character a completed sequence types; 0 for none or several.
+char32_t ComposedCharacterOf(xkb_compose_state* state) {
+  char utf8[8];
+  const int length = xkb_compose_state_get_utf8(state, utf8, sizeof utf8);
+  if (length <= 0 || length >= static_cast<int>(sizeof utf8)) return 0;
+  const auto lead = static_cast<unsigned char>(utf8[0]);
+  const int units = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (units != length) return 0;
+  char32_t c = units == 1 ? lead : lead & (0x7Fu >> units);
+  for (int i = 1; i < units; ++i) c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3Fu);
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
+  return c;
+}
+
+}  // namespace
+
+void LayoutEngine::LearnDeadKeys(xkb_compose_table* table) {
+  knowsDeadKeys_ = true;
+  composed_.clear();
+  if (table == nullptr) return;
+  const std::unique_ptr<xkb_compose_state, ComposeStateFree> state(
+      xkb_compose_state_new(table, XKB_COMPOSE_STATE_NO_FLAGS));
+  if (!state) return;
+
+  // The characters single keys type need no sequence.
+  std::vector<char32_t> byKey;
+  for (int k = 1; k < kKeyLimit; ++k) {
+    if (keycodeVk_[k] == 0) continue;
+    for (char32_t c : levels_[k].typed)
+      if (c != 0) byKey.push_back(c);
+  }
+  std::sort(byKey.begin(), byKey.end());
+
+  auto choice = [](int keycode, int level) {
+    return KeyChoice{static_cast<XkbKeycode>(keycode), (level & 1) != 0, (level & 2) != 0};
+  };
+  auto startsSequence = [&](xkb_keysym_t keysym) {
+    xkb_compose_state_reset(state.get());
+    xkb_compose_state_feed(state.get(), keysym);
+    return xkb_compose_state_get_status(state.get()) == XKB_COMPOSE_COMPOSING;
+  };
+  for (int dead = 1; dead < kKeyLimit; ++dead) {
+    if (!levels_[dead].mainBlock) continue;
+    for (int deadLevel = 0; deadLevel < 4; ++deadLevel) {
+      const xkb_keysym_t deadSym = levels_[dead].keysym[deadLevel];
+      if (deadSym == XKB_KEY_NoSymbol || levels_[dead].typed[deadLevel] != 0 ||
+          !startsSequence(deadSym))
+        continue;
+      for (int base = 1; base < kKeyLimit; ++base) {
+        if (!levels_[base].mainBlock) continue;
+        for (int baseLevel = 0; baseLevel < 4; ++baseLevel) {
+          const xkb_keysym_t baseSym = levels_[base].keysym[baseLevel];
+          if (baseSym == XKB_KEY_NoSymbol) continue;
+          xkb_compose_state_reset(state.get());
+          xkb_compose_state_feed(state.get(), deadSym);
+          xkb_compose_state_feed(state.get(), baseSym);
+          if (xkb_compose_state_get_status(state.get()) != XKB_COMPOSE_COMPOSED) continue;
+          const char32_t c = ComposedCharacterOf(state.get());
+          if (c == 0 || std::binary_search(byKey.begin(), byKey.end(), c)) continue;
+          // Fewest modifiers; a second dead key only where nothing else does.
+          const bool baseIsDead = levels_[base].typed[baseLevel] == 0;
+          const int cost = 2 * (deadLevel + baseLevel) + (baseIsDead ? 1 : 0);
+          composed_.push_back({c, {choice(dead, deadLevel), choice(base, baseLevel)}, cost});
+        }
+      }
+    }
+  }
+  // Cheapest first within each character, then one entry per character.
+  std::stable_sort(composed_.begin(), composed_.end(), [](const auto& a, const auto& b) {
+    return a.codePoint != b.codePoint ? a.codePoint < b.codePoint : a.cost < b.cost;
+  });
+  composed_.erase(
+      std::unique(composed_.begin(), composed_.end(),
+                  [](const auto& a, const auto& b) { return a.codePoint == b.codePoint; }),
+      composed_.end());
+}
+
+DeadKeySequence LayoutEngine::ForCodePointByDeadKey(char32_t codePoint) const {
+  const auto found = std::lower_bound(
+      composed_.begin(), composed_.end(), codePoint,
+      [](const ComposedCharacter& entry, char32_t c) { return entry.codePoint < c; });
+  if (found == composed_.end() || found->codePoint != codePoint) return {};
+  return found->keys;
 }
 
 SHORT LayoutEngine::VkKeyScan(unsigned char byte) const {

@@ -5,16 +5,20 @@
 // and spare codes for the layout's extra keys, so that every character key has
 // a code. It is the one answer of the keyboard seam for every output, and
 // pure: the keymap may come from the X server, the compositor or a name.
+// Characters the layout has only behind a dead key are found, once asked,
+// from a compose table: the dead key, then the key that completes it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/linux/keyboard/fixed_keys.h"
 #include "platform/linux/keyboard/key_output.h"
 #include "platform/win_types.h"
 
 struct xkb_keymap;
+struct xkb_compose_table;
 
 namespace platform::linux_backend {
 
@@ -22,6 +26,13 @@ struct KeyChoice {
   XkbKeycode keycode = 0;
   bool shift = false;
   bool level3 = false;
+};
+
+// Two keys pressed and released one after the other: a dead key, then the
+// key whose keysym the compose table combines with it.
+struct DeadKeySequence {
+  KeyChoice deadKey;  // keycode 0: no sequence
+  KeyChoice baseKey;
 };
 
 class LayoutEngine {
@@ -44,6 +55,15 @@ class LayoutEngine {
   // The cheapest key and level that type the code point; keycode 0 if none
   // does. A dead key types no character and is never chosen.
   KeyChoice ForCodePoint(char32_t codePoint) const;
+  // Learns which characters the layout's dead keys type by the table: every
+  // dead key followed by every key of the main block, fed through a compose
+  // state, so that only what really composes is kept. Once per keymap.
+  void LearnDeadKeys(xkb_compose_table* table);
+  bool KnowsDeadKeys() const { return knowsDeadKeys_; }
+  // The cheapest dead-key sequence that types the code point (fewest
+  // modifiers, a Space or letter before a second dead key); none before
+  // LearnDeadKeys, nor for a character that a single key types.
+  DeadKeySequence ForCodePointByDeadKey(char32_t codePoint) const;
   // VkKeyScanA's answer for a Windows-1252 byte: the virtual key in the low
   // byte, Shift (0x100) and Control+Alt for AltGr (0x600) above; -1 for none.
   SHORT VkKeyScan(unsigned char byte) const;
@@ -68,10 +88,20 @@ class LayoutEngine {
   // What one key types in the four states Shift and AltGr give (0: nothing).
   struct KeyLevels {
     std::array<char32_t, 4> typed{};  // index: shift + 2 * level3
+    std::array<std::uint32_t, 4> keysym{};
     bool mainBlock = false;
   };
 
+  struct ComposedCharacter {
+    char32_t codePoint;
+    DeadKeySequence keys;
+    int cost;
+  };
+
   std::uint32_t layout_ = 0;
+  // By code point.
+  std::vector<ComposedCharacter> composed_;
+  bool knowsDeadKeys_ = false;
   std::array<KeyLevels, kKeyLimit> levels_{};
   std::array<BYTE, kKeyLimit> keycodeVk_{};
   std::array<XkbKeycode, 256> vkKeycode_{};

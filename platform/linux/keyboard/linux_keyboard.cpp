@@ -50,10 +50,12 @@ class OwnKeyboard final : public KeyReceiver {
 
 LinuxKeyboard::LinuxKeyboard(std::shared_ptr<KeyOutput> output,
                              std::shared_ptr<KeyReceiver> receiver, KeymapPtr keymap,
-                             std::uint32_t layout, bool followKeymap)
+                             std::uint32_t layout, bool followKeymap,
+                             ComposeTableSource composeTable)
     : output_(std::move(output)),
       receiver_(receiver ? std::move(receiver) : std::make_shared<OwnKeyboard>()),
       followKeymap_(followKeymap),
+      composeTable_(composeTable),
       engine_(keymap.get(), layout) {}
 
 void LinuxKeyboard::FollowKeymap() {
@@ -216,16 +218,29 @@ SHORT LinuxKeyboard::VkKeyScanA(char ch) {
 
 // A character by the layout's own key where it has one (AltGr levels
 // included; a dead key types nothing by itself and is never chosen), else by
-// the output's means. Nothing the caller holds is pressed meanwhile.
+// the output's means, else as a person types it: a dead key, then the key
+// that completes it. Nothing the caller holds is pressed meanwhile.
 bool LinuxKeyboard::TypeUnicode(char32_t codePoint) {
   const KeyChoice choice = engine_.ForCodePoint(codePoint);
-  if (choice.keycode == 0) {
-    OverrideLocks(0, false, 0);  // Caps Lock off: the bound key has letter cases too
-    SetPhysicalModifiers({});
-    const bool typed = output_->TypeCharacter(codePoint);
-    if (!AnyCharacterKeyDown()) RestoreLocks();
-    return typed;
+  if (choice.keycode != 0) {
+    TypeKey(choice);
+    return true;
   }
+  OverrideLocks(0, false, 0);  // Caps Lock off: the bound key has letter cases too
+  SetPhysicalModifiers({});
+  const bool typed = output_->TypeCharacter(codePoint);
+  if (!AnyCharacterKeyDown()) RestoreLocks();
+  if (typed) return true;
+  // Learnt at the first character that needs it, once per keymap.
+  if (!engine_.KnowsDeadKeys()) engine_.LearnDeadKeys(composeTable_());
+  const DeadKeySequence sequence = engine_.ForCodePointByDeadKey(codePoint);
+  if (sequence.deadKey.keycode == 0) return false;
+  TypeKey(sequence.deadKey);
+  TypeKey(sequence.baseKey);
+  return true;
+}
+
+void LinuxKeyboard::TypeKey(const KeyChoice& choice) {
   SetPhysicalModifiers({choice.shift, false, false, choice.level3});
   OverrideLocks(engine_.VkFor(choice.keycode), false, choice.keycode);
   if (!down_[choice.keycode] && receiver_->HeldElsewhere(choice.keycode))
@@ -234,7 +249,6 @@ bool LinuxKeyboard::TypeUnicode(char32_t codePoint) {
   SendKey(choice.keycode, false);
   SetPhysicalModifiers({});
   if (!AnyCharacterKeyDown()) RestoreLocks();
-  return true;
 }
 
 // Keyboard records only. A Unicode record's key-down types the character

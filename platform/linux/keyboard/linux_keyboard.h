@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/keyboard.h"
+#include "platform/linux/keyboard/compose_table.h"
 #include "platform/linux/keyboard/key_output.h"
 #include "platform/linux/keyboard/key_receiver.h"
 #include "platform/linux/keyboard/keymap_ptr.h"
@@ -23,10 +24,14 @@ class LinuxKeyboard final : public KeyboardApi {
   // Shows a modal box; the application backend supplies it.
   using MessageBox = std::function<void(const char* text, const char* caption, UINT type)>;
 
+  // Where the dead keys' compose table comes from, asked once it is needed.
+  using ComposeTableSource = xkb_compose_table* (*)();
+
   // Types by the keymap's layout through the output. receiver may be null (a
   // keyboard of its own); with followKeymap the keymap it reports is followed.
   LinuxKeyboard(std::shared_ptr<KeyOutput> output, std::shared_ptr<KeyReceiver> receiver,
-                KeymapPtr keymap, std::uint32_t layout, bool followKeymap = true);
+                KeymapPtr keymap, std::uint32_t layout, bool followKeymap = true,
+                ComposeTableSource composeTable = UserComposeTable);
   LinuxKeyboard(const LinuxKeyboard&) = delete;
   LinuxKeyboard& operator=(const LinuxKeyboard&) = delete;
 
@@ -60,6 +65,8 @@ class LinuxKeyboard final : public KeyboardApi {
   bool AnyCharacterKeyDown() const;
   // Types one character as a key press and release; false when it cannot.
   bool TypeUnicode(char32_t codePoint);
+  // Presses and releases one key with the modifiers it needs.
+  void TypeKey(const KeyChoice& choice);
   std::array<bool, 3> Toggles();
   void SyncThreadTable(BYTE* table);
 
@@ -67,6 +74,7 @@ class LinuxKeyboard final : public KeyboardApi {
   std::shared_ptr<KeyOutput> output_;
   std::shared_ptr<KeyReceiver> receiver_;
   bool followKeymap_ = true;
+  ComposeTableSource composeTable_;
   LayoutEngine engine_;
   MessageBox messageBox_;
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -77,6 +78,48 @@ TEST_P(LayoutEngineTest, AnswersAsTheX11BackendDid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutEngineTest, testing::Values("us", "de", "fr", "ru"));
+
+// A layout of a keymap that holds several answers as it does alone, AltGr
+// included: in us,de the right Alt key is Alt in us and AltGr in de. (Not
+// every layout does: a key that the second layout leaves undefined takes the
+// first's, as us's in de,us takes de's AltGr levels.)
+struct GroupCase {
+  const char* layouts;
+  std::uint32_t layout;
+  const char* alone;
+};
+
+class LayoutGroupTest : public testing::TestWithParam<GroupCase> {};
+
+TEST_P(LayoutGroupTest, AnswersAsTheLayoutAlone) {
+  const GroupCase& c = GetParam();
+  const auto combined = zym_test::NamedKeymap(c.layouts);
+  const auto alone = zym_test::NamedKeymap(c.alone);
+  ASSERT_NE(combined, nullptr);
+  ASSERT_NE(alone, nullptr);
+  std::istringstream want(EngineAnswers(LayoutEngine(alone.get(), 0)));
+  std::istringstream got(EngineAnswers(LayoutEngine(combined.get(), c.layout)));
+  std::string w, g;
+  int differences = 0;
+  while (std::getline(want, w) && std::getline(got, g)) {
+    if (w != g && ++differences <= 20)
+      ADD_FAILURE() << c.alone << " alone \"" << w << "\", in " << c.layouts << " \"" << g << "\"";
+  }
+  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(LayoutEngine(combined.get(), c.layout).Level3Mask(),
+            LayoutEngine(alone.get(), 0).Level3Mask());
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, LayoutGroupTest,
+                         testing::Values(GroupCase{"us,de", 1, "de"}, GroupCase{"us,fr", 1, "fr"},
+                                         GroupCase{"ru,de", 1, "de"},
+                                         GroupCase{"us,de,fr", 2, "fr"}),
+                         [](const testing::TestParamInfo<GroupCase>& info) {
+                           std::string name = info.param.layouts;
+                           for (char& c : name)
+                             if (c == ',') c = '_';
+                           return name + "_" + std::to_string(info.param.layout);
+                         });
 
 }  // namespace
 }  // namespace platform::linux_backend

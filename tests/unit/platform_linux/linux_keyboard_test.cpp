@@ -22,19 +22,21 @@ class RecordingOutput final : public KeyOutput {
     events.push_back((press ? "+" : "-") + std::to_string(keycode));
   }
   bool TypeCharacter(char32_t codePoint) override {
+    if (!ownMeans) return false;
     events.push_back("U+" + std::to_string(static_cast<unsigned>(codePoint)));
     return true;
   }
   void Flush() override { events.push_back("flush"); }
   void ReleaseAll() override { events.push_back("release all"); }
   std::vector<std::string> events;
+  bool ownMeans = true;  // false: keys only, as uinput, Mutter and KWin
 };
 
 class ScriptedReceiver final : public KeyReceiver {
  public:
   explicit ScriptedReceiver(std::vector<std::string>& events) : events_(events) {}
   KeymapPtr ChangedKeymap(std::uint32_t* layout) override {
-    *layout = 0;
+    *layout = nextLayout;
     return std::move(next);
   }
   unsigned LockedModifiers() override { return locked; }
@@ -44,7 +46,8 @@ class ScriptedReceiver final : public KeyReceiver {
   }
   bool HeldElsewhere(XkbKeycode keycode) override { return keycode == heldElsewhere; }
 
-  KeymapPtr next;  // handed over at the next question
+  KeymapPtr next;  // handed over at the next question, with its layout
+  std::uint32_t nextLayout = 0;
   unsigned locked = 0;
   XkbKeycode heldElsewhere = 0;
 
@@ -62,7 +65,7 @@ class LinuxKeyboardTest : public testing::Test {
   LinuxKeyboardTest()
       : output_(std::make_shared<RecordingOutput>()),
         receiver_(std::make_shared<ScriptedReceiver>(output_->events)),
-        keyboard_(output_, receiver_, Keymap("us"), 0) {}
+        keyboard_(output_, receiver_, Keymap("us"), 0, true, zym_test::EnglishComposeTable) {}
 
   // One character through the Unicode input, as a reading's are typed.
   void Type(char32_t c) {
@@ -123,6 +126,51 @@ TEST_F(LinuxKeyboardTest, ACharacterWithoutAKeyGoesToTheOutputsOwnMeans) {
   Type(U'€');  // no key on us
   keyboard_.PeekMessageA(nullptr, nullptr, 0, 0, 0);
   EXPECT_EQ(Events(), (std::vector<std::string>{"U+8364", "flush"}));
+}
+
+// After a switch to de in us,de, AltGr is the right Alt key of de's group.
+TEST_F(LinuxKeyboardTest, ASwitchedLayoutTypesItsAltGrCharacters) {
+  receiver_->next = Keymap("us,de");
+  receiver_->nextLayout = 1;
+  Type(U'@');
+  Type(U'{');
+  EXPECT_EQ(Events(),
+            (std::vector<std::string>{"+108", "+24", "-24", "-108", "+108", "+16", "-16", "-108"}));
+}
+
+// Keys only: a dead key, then Space or the letter; Shift for the dead key
+// alone where it needs it; Caps Lock lifted around each key, put back after.
+TEST_F(LinuxKeyboardTest, ACharacterBehindADeadKeyIsTypedAsAPersonTypesIt) {
+  output_->ownMeans = false;
+  receiver_->next = Keymap("de");
+  Type(U'^');
+  EXPECT_EQ(Events(), (std::vector<std::string>{"+49", "-49", "+65", "-65"}));
+  Type(U'`');
+  EXPECT_EQ(Events(), (std::vector<std::string>{"+50", "+21", "-21", "-50", "+65", "-65"}));
+  receiver_->locked = kLock;
+  Type(U'â');
+  const std::vector<std::string> events = Events();
+  const std::vector<std::string> tail = {"lock 2=0", "+49", "-49", "lock 2=2",
+                                         "lock 2=0", "+38", "-38", "lock 2=2"};
+  ASSERT_GE(events.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(events.end() - tail.size(), events.end()), tail);
+  EXPECT_EQ(receiver_->locked, kLock);
+}
+
+TEST_F(LinuxKeyboardTest, AnOutputsOwnMeansComeBeforeADeadKey) {
+  receiver_->next = Keymap("de");
+  Type(U'^');
+  EXPECT_EQ(Events(), (std::vector<std::string>{"U+94"}));
+}
+
+TEST_F(LinuxKeyboardTest, ACharacterNeitherKeysNorDeadKeysTypeIsRefused) {
+  output_->ownMeans = false;
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wScan = static_cast<WORD>(U'é');  // us has no dead keys
+  input.ki.dwFlags = KEYEVENTF_UNICODE;
+  EXPECT_EQ(keyboard_.SendInput(1, &input, sizeof(INPUT)), 0u);
+  EXPECT_EQ(Events(), (std::vector<std::string>{}));
 }
 
 }  // namespace

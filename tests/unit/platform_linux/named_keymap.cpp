@@ -14,4 +14,16 @@ KeymapPtr NamedKeymap(const std::string& layout, const std::string& variant) {
   return keymap;
 }
 
+xkb_compose_table* EnglishComposeTable() {
+  static xkb_compose_table* const table = [] {
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_compose_table* english =
+        xkb_compose_table_new_from_locale(context, "en_US.UTF-8", XKB_COMPOSE_COMPILE_NO_FLAGS);
+    xkb_context_unref(context);
+    return english;
+  }();
+  EXPECT_NE(table, nullptr) << "no compose table for en_US.UTF-8";
+  return table;
+}
+
 }  // namespace zym_test

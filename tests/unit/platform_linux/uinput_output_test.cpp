@@ -17,6 +17,7 @@
 #include "named_keymap.h"
 #include "platform/keyboard_constants.h"
 #include "platform/linux/keyboard/linux_keyboard.h"
+#include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -40,6 +41,9 @@ Replay ReplayEvents(int fd, xkb_keymap* keymap) {
   EXPECT_EQ(pread(fd, events.data(), events.size() * sizeof(input_event), 0),
             static_cast<ssize_t>(events.size() * sizeof(input_event)));
   xkb_state* state = xkb_state_new(keymap);
+  // Dead keys as a client reads them.
+  xkb_compose_state* compose =
+      xkb_compose_state_new(zym_test::EnglishComposeTable(), XKB_COMPOSE_STATE_NO_FLAGS);
   bool synced = true;
   for (const input_event& event : events) {
     if (event.type == EV_SYN && event.code == SYN_REPORT) {
@@ -55,7 +59,18 @@ Replay ReplayEvents(int fd, xkb_keymap* keymap) {
     synced = false;
     const xkb_keycode_t key = event.code + 8u;
     if (event.value == 1) {
-      if (xkb_state_key_get_one_sym(state, key) == XKB_KEY_Return) {
+      const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, key);
+      const bool fed = xkb_compose_state_feed(compose, sym) == XKB_COMPOSE_FEED_ACCEPTED;
+      const xkb_compose_status status =
+          fed ? xkb_compose_state_get_status(compose) : XKB_COMPOSE_NOTHING;
+      if (status == XKB_COMPOSE_COMPOSED) {
+        char utf8[16];
+        xkb_compose_state_get_utf8(compose, utf8, sizeof utf8);
+        replay.text += utf8;
+        xkb_compose_state_reset(compose);
+      } else if (status != XKB_COMPOSE_NOTHING) {
+        if (status == XKB_COMPOSE_CANCELLED) xkb_compose_state_reset(compose);
+      } else if (sym == XKB_KEY_Return) {
         replay.text += "\n";
       } else {
         char utf8[16];
@@ -70,16 +85,29 @@ Replay ReplayEvents(int fd, xkb_keymap* keymap) {
     }
   }
   if (!synced && replay.fault.empty()) replay.fault = "no SYN_REPORT after the last event";
+  xkb_compose_state_unref(compose);
   xkb_state_unref(state);
   return replay;
 }
 
 // Types a reading as the program does: every character by its key and the
-// modifiers of VkKeyScanA's high byte, then Enter.
+// modifiers of VkKeyScanA's high byte, one without a key by the Unicode
+// input, then Enter.
 void TypeReading(KeyboardApi& keyboard, const std::string& reading) {
   for (char c : reading) {
     const SHORT scan = keyboard.VkKeyScanA(c);
-    ASSERT_NE(scan, -1) << "no key for 0x" << std::hex << int{static_cast<unsigned char>(c)};
+    if (scan == -1) {
+      INPUT inputs[2] = {};
+      for (INPUT& input : inputs) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wScan = Windows1252ToUnicode(static_cast<unsigned char>(c));
+        input.ki.dwFlags = KEYEVENTF_UNICODE;
+      }
+      inputs[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+      EXPECT_EQ(keyboard.SendInput(2, inputs, sizeof(INPUT)), 2u)
+          << "0x" << std::hex << int{static_cast<unsigned char>(c)} << " not typed";
+      continue;
+    }
     const BYTE modifiers[3] = {VK_SHIFT, VK_CONTROL, VK_MENU};
     for (int m = 0; m < 3; ++m) {
       if ((scan >> 8) & (1 << m)) keyboard.keybd_event(modifiers[m], 0, 0, 0);
@@ -112,7 +140,8 @@ class UinputOutputTest : public testing::Test {
         &error);
     EXPECT_NE(output, nullptr) << error;
     return std::make_unique<LinuxKeyboard>(std::move(output), nullptr,
-                                           KeymapPtr(xkb_keymap_ref(keymap.get())), 0);
+                                           KeymapPtr(xkb_keymap_ref(keymap.get())), 0, true,
+                                           zym_test::EnglishComposeTable);
   }
   void TearDown() override {
     if (fd_ >= 0) close(fd_);
@@ -164,9 +193,14 @@ TEST_F(UinputOutputTest, TheReplayedStreamIsExactlyTheReadings) {
       {"de",
        {"1,23", "{x}[y]@|\\~", "\xe4\xf6\xfc\xdf\x80\xb5"},
        "1,23\n{x}[y]@|\\~\n\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\xe2\x82\xac\xc2\xb5\n"},
+      // Behind dead keys: the spacing accents and accented letters.
+      {"de", {"+,^%", "^`\xb4", "\xe2\xc9\xf2"}, "+,^%\n^`\xc2\xb4\n\xc3\xa2\xc3\x89\xc3\xb2\n"},
       {"fr",
        {"1,23", "\xe9\xe8\xe0\xe7", "@#{}"},
        "1,23\n\xc3\xa9\xc3\xa8\xc3\xa0\xc3\xa7\n@#{}\n"},
+      {"fr",
+       {"1,\xe4\xb0", "\xc4\xcb\xff\xea"},
+       "1,\xc3\xa4\xc2\xb0\n\xc3\x84\xc3\x8b\xc3\xbf\xc3\xaa\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
@@ -202,8 +236,10 @@ TEST_F(UinputOutputTest, UnicodeInputUsesTheLayoutsKeysAndNothingElse) {
     auto inputs = records(c);
     EXPECT_EQ(keyboard->SendInput(2, inputs.data(), sizeof(INPUT)), 2u) << int{c};
   }
-  auto grave = records(L'`');  // dead on de
-  EXPECT_EQ(keyboard->SendInput(2, grave.data(), sizeof(INPUT)), 0u);
+  auto grave = records(L'`');  // dead on de: the dead key, then Space
+  EXPECT_EQ(keyboard->SendInput(2, grave.data(), sizeof(INPUT)), 2u);
+  auto missing = records(L'\u0416');  // no key, no dead key
+  EXPECT_EQ(keyboard->SendInput(2, missing.data(), sizeof(INPUT)), 0u);
   auto nul = records(L'\0');
   EXPECT_EQ(keyboard->SendInput(2, nul.data(), sizeof(INPUT)), 0u);
   auto other = records(L'a');
@@ -211,7 +247,7 @@ TEST_F(UinputOutputTest, UnicodeInputUsesTheLayoutsKeysAndNothingElse) {
   EXPECT_EQ(keyboard->SendInput(2, other.data(), sizeof(INPUT)), 0u);
   keyboard->ReleaseHeldKeys();
   const Replay replay = ReplayEvents(fd_, keymap.get());
-  EXPECT_EQ(replay.text, "@\xc3\xbcZ\xe2\x82\xac");
+  EXPECT_EQ(replay.text, "@\xc3\xbcZ\xe2\x82\xac`");
   EXPECT_TRUE(replay.down.empty());
   EXPECT_EQ(replay.fault, "");
 }

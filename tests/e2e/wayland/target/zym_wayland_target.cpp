@@ -1,6 +1,7 @@
 // A native Wayland window for the end-to-end tests: it takes the keyboard
-// focus, decodes every key with the keymap the compositor sends, and records
-// what it receives.
+// focus, decodes every key with the keymap the compositor sends and, as the
+// toolkits do, the dead keys with xkbcommon's compose table for its locale,
+// and records what it receives.
 //
 //   zym-wayland-target --out TEXT --events EVENTS --ready FILE [--seat-keyboard LAYOUT]
 //                      [--read-every MS]
@@ -24,11 +25,13 @@
 #include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -54,6 +57,7 @@ struct Target {
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   xkb_keymap* keymap = nullptr;
   xkb_state* state = nullptr;
+  xkb_compose_state* compose = nullptr;
 
   FILE* text = nullptr;
   FILE* events = nullptr;
@@ -122,13 +126,24 @@ void OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t 
     const xkb_keysym_t sym = xkb_state_key_get_one_sym(t->state, keycode);
     xkb_keysym_get_name(sym, name, sizeof name);
     if (press) {
-      if (sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter) {
-        std::fputc('\n', t->text);
-      } else {
-        char utf8[16];
-        if (xkb_state_key_get_utf8(t->state, keycode, utf8, sizeof utf8) > 0)
-          std::fputs(utf8, t->text);
+      char utf8[16] = "";
+      xkb_compose_feed_result fed = XKB_COMPOSE_FEED_IGNORED;
+      if (t->compose != nullptr) fed = xkb_compose_state_feed(t->compose, sym);
+      const xkb_compose_status status = t->compose != nullptr && fed == XKB_COMPOSE_FEED_ACCEPTED
+                                            ? xkb_compose_state_get_status(t->compose)
+                                            : XKB_COMPOSE_NOTHING;
+      if (status == XKB_COMPOSE_COMPOSED) {
+        xkb_compose_state_get_utf8(t->compose, utf8, sizeof utf8);
+        xkb_compose_state_reset(t->compose);
+      } else if (status == XKB_COMPOSE_CANCELLED) {
+        xkb_compose_state_reset(t->compose);  // dropped, as the toolkits drop it
+      } else if (status == XKB_COMPOSE_NOTHING) {
+        if (sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter)
+          std::strcpy(utf8, "\n");
+        else
+          xkb_state_key_get_utf8(t->state, keycode, utf8, sizeof utf8);
       }
+      std::fputs(utf8, t->text);
       std::fflush(t->text);
     }
   }
@@ -253,8 +268,25 @@ bool ReadOnce(wl_display* display) {
 
 }  // namespace
 
+// The compose table of the target's locale, as a toolkit finds it.
+xkb_compose_state* ComposeState(xkb_context* context) {
+  const char* locale = nullptr;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    locale = std::getenv(name);
+    if (locale != nullptr && *locale != '\0') break;
+    locale = nullptr;
+  }
+  xkb_compose_table* table = xkb_compose_table_new_from_locale(
+      context, locale != nullptr ? locale : "C", XKB_COMPOSE_COMPILE_NO_FLAGS);
+  if (table == nullptr) Fail("no compose table for the locale");
+  xkb_compose_state* state = xkb_compose_state_new(table, XKB_COMPOSE_STATE_NO_FLAGS);
+  xkb_compose_table_unref(table);
+  return state;
+}
+
 int main(int argc, char** argv) {
   Target t;
+  t.compose = ComposeState(t.context);
   const char* textPath = nullptr;
   const char* eventsPath = nullptr;
   std::string seatLayout;
