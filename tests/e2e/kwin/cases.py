@@ -10,7 +10,7 @@ import time
 
 from harness import CLOSE_BOUND_S, Failure, check, crlf, expect_lines, wait_for, wait_lines
 from kwin_session import KwinSession
-from sway_session import READINGS, no_keys_held
+from sway_session import ALTGR_READINGS, READINGS, every_character_case, no_keys_held
 
 KEY_CAPSLOCK = 58  # evdev
 LOCK_MASK = 1 << 1  # Caps Lock's real modifier
@@ -39,8 +39,7 @@ def start_typing(bins, name, layouts, read_every_ms=None, sim_options=(), keys=(
 
 
 def feed(s, values):
-    s.sim.process.stdin.write(crlf(values))
-    s.sim.process.stdin.flush()
+    s.feed_sim_more(crlf(values))
 
 
 
@@ -89,19 +88,28 @@ def case_caps_lock_on(bins):
 
 
 def case_layout_change(bins):
-    """The user switches KWin from us to de while zym-usb runs: the readings
-    after the switch are exact on de (typed by us, - would come out as ß, and +
-    as a dead key)."""
+    """The user switches KWin from us to de and back while zym-usb runs: the
+    readings after each switch are exact on the layout in use, AltGr ones
+    included (typed by us, - would come out as \u00df, and + as a dead key;
+    in us,de the right Alt key is AltGr only in de)."""
     s = start_typing(bins, "layout-change", ["us", "de"])
-    before = ["+,12", "-,5", "3,+%"]
-    feed(s, before)
-    expect_lines(wait_lines(s, len(before)), before)
-    check(s.layouts("setLayout", "uint32:1").split()[-2:] == ["boolean", "true"],
-          "KWin refused layout 1")
-    wait_for("the target to be told of layout 1", lambda: s.layout_group() == 1)
-    after = ["-,5", "+,12", "3,+%", "-,07"]
-    s.feed_sim(crlf(after))
-    expect_lines(wait_lines(s, len(before) + len(after)), before + after)
+    typed = []
+
+    def typed_on(layout, values):
+        feed(s, values)
+        typed.extend(values)
+        expect_lines(wait_lines(s, len(typed)), typed)
+
+    def switch_to(index):
+        check(s.layouts("setLayout", "uint32:%d" % index).split()[-2:] == ["boolean", "true"],
+              "KWin refused layout %d" % index)
+        wait_for("the target to be told of layout %d" % index, lambda: s.layout_group() == index)
+
+    typed_on("us", ["+,12", "-,5", "3,+%"] + ALTGR_READINGS)
+    switch_to(1)
+    typed_on("de", ["-,5", "+,12", "3,+%", "-,07"] + ALTGR_READINGS)
+    switch_to(0)
+    typed_on("us", ALTGR_READINGS + ["-,5", "+,12"])
     no_keys_held(s)
 
 
@@ -169,4 +177,10 @@ def case_not_in_menu(bins):
           "menu entry" in zym.stderr(), "no reason given:\n" + zym.stderr())
 
 
+def every_character(layout):
+    return lambda bins: every_character_case(
+        start_typing(bins, "every-character-" + layout, [layout]), bins, layout)
+
+
 CASES = {"layout-" + layout: layout_case(layout) for layout in ("us", "de", "fr")}
+CASES.update({"every-character-" + layout: every_character(layout) for layout in ("us", "de", "fr")})

@@ -181,6 +181,11 @@ class Session:
         self.sim.process.stdin.write(data)
         self.sim.process.stdin.close()
 
+    def feed_sim_more(self, data):
+        """Plays data and keeps the stream open for more."""
+        self.sim.process.stdin.write(data)
+        self.sim.process.stdin.flush()
+
     def start_zym(self, *args, env=None):
         environment = dict(self.env)
         environment.update(env or {})

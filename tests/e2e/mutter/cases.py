@@ -8,7 +8,7 @@ import time
 
 from harness import check, crlf, expect_lines, wait_for, wait_lines
 from mutter_session import MutterSession
-from sway_session import READINGS, no_keys_held
+from sway_session import READINGS, every_character_case, no_keys_held
 
 
 def start_typing(bins, name, layout, sim_options=(), read_every_ms=None):
@@ -82,8 +82,14 @@ def case_compositor_lost(bins):
     check(rc == 1, "exit code %s: %s" % (rc, s.zym.stderr()))
 
 
+def every_character(layout):
+    return lambda bins: every_character_case(
+        start_typing(bins, "every-character-" + layout, layout), bins, layout)
+
+
 CASES = {
     "layout-us": lambda bins: layout_case(bins, "us", "English (US)"),
     "layout-de": lambda bins: layout_case(bins, "de", "German"),
     "layout-fr": lambda bins: layout_case(bins, "fr", "French"),
 }
+CASES.update({"every-character-" + layout: every_character(layout) for layout in ("us", "de", "fr")})

@@ -72,21 +72,27 @@ def group(s):
 
 
 def case_layout_switched(bins):
-    """Two layouts configured and the second switched to while zym-usb runs
-    (as Super+Space would): the readings after the switch arrive exactly."""
+    """Two layouts configured, the second switched to while zym-usb runs and
+    the line still plays (as Super+Space would), and later back: the
+    readings after each switch arrive exactly, AltGr ones included."""
     saved = sway_session.SWAY_CONFIG
     sway_session.SWAY_CONFIG = saved + 'input type:keyboard xkb_layout "us,de"\n'
     try:
         s = typing_session(bins, "layout-switched", "us,de", sim_options=("--rate", "2"))
     finally:
         sway_session.SWAY_CONFIG = saved
-    # Two readings a second: the switch comes while the line still plays.
-    readings = READINGS * 2
+    # Two readings a second: each switch comes while the line still plays.
+    readings = (READINGS + sway_session.ALTGR_READINGS) * 3
     s.feed_sim(crlf(readings))
     wait_lines(s, 2)
     s.swaymsg("input", "type:keyboard", "xkb_switch_layout", "1")
     wait_for("the target to be told the second layout", lambda: group(s) == 1)
     switched_at = len(s.typed_lines())
-    check(switched_at < len(readings) - 4, "the switch came too late: %d" % switched_at)
+    wait_lines(s, switched_at + len(sway_session.ALTGR_READINGS) + 2)
+    s.swaymsg("input", "type:keyboard", "xkb_switch_layout", "0")
+    wait_for("the target to be told the first layout", lambda: group(s) == 0)
+    back_at = len(s.typed_lines())
+    check(back_at < len(readings) - 4, "the switches came too late: %d, %d"
+          % (switched_at, back_at))
     expect_lines(wait_lines(s, len(readings)), readings)
     no_keys_held(s)

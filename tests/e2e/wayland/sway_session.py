@@ -13,7 +13,8 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
 import harness  # noqa: E402
 import x_session  # noqa: E402
-from harness import Failure, Program, check, wait_for  # noqa: E402
+from harness import (Failure, Program, check, every_character_readings, expect_lines,  # noqa: E402
+                     wait_for, wait_lines)
 
 USER = "zym-sway"
 
@@ -202,6 +203,9 @@ class SwaySession(x_session.Session):
 # on de + and - sit elsewhere than on us; the first character of the first
 # reading counts too. The same for every compositor's cases.
 READINGS = ["1,23", "0,00", "4,56", "7,8", "9,", "-,5", "+,12", "3,+%"]
+# Readings with characters that de has only at the AltGr level, and us with
+# Shift or none: for a layout switch.
+ALTGR_READINGS = ["@,{}", "[,]\\", "|,~@", "1,{5"]
 
 
 def no_keys_held(s):
@@ -209,3 +213,32 @@ def no_keys_held(s):
     down, mods = s.key_state()
     check(not down and mods[0] == 0 and mods[1] == 0,
           "keys left down in the target: %s, modifiers %s" % (sorted(down), mods))
+
+
+def typeable(bins, layout):
+    """Every character a person types on the layout, by keys or by a dead
+    key and one more, as the target window reads them (its --typeable)."""
+    result = subprocess.run([bins.wayland_target, "--typeable", layout], capture_output=True,
+                            env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=20)
+    check(result.returncode == 0, "zym-wayland-target --typeable: %s" % result.stderr.decode())
+    return set(result.stdout.decode("utf-8").split("\n")) - {""}
+
+
+def every_character_case(s, bins, layout):
+    """The X11 cases' readings of every character, through an output that has
+    keys only: each character the layout types at all arrives, in order, and
+    each of the others is named once on standard error."""
+    values = every_character_readings() + ["1,23"]
+    can = typeable(bins, layout)
+    s.feed_sim(b"".join(v.encode("cp1252") + b"\r\n" for v in values))
+    lines = wait_lines(s, len(values))
+    expected = ["".join(c for c in v if c in can) for v in values]
+    wrong = sorted({c for got, want in zip(lines, expected) if got != want
+                    for c in want if c not in got})
+    check(not wrong, "characters that did not arrive on %s: %s" % (layout, "".join(wrong)))
+    expect_lines(lines, expected)
+    err = s.zym.stderr()
+    for c in sorted({c for v in values for c in v} - can):
+        said = err.count('byte 0x%02X "%s" left out' % (c.encode("cp1252")[0], c))
+        check(said == 1, "%r named %d times on %s:\n%s" % (c, said, layout, err))
+    no_keys_held(s)

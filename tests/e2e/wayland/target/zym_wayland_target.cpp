@@ -5,6 +5,7 @@
 //
 //   zym-wayland-target --out TEXT --events EVENTS --ready FILE [--seat-keyboard LAYOUT]
 //                      [--read-every MS]
+//   zym-wayland-target --typeable LAYOUT
 //
 // TEXT gets the typed text as UTF-8, Enter as a newline. EVENTS gets one line
 // per event, stamped with CLOCK_MONOTONIC in nanoseconds:
@@ -16,6 +17,10 @@
 // headless compositor has none of: a virtual keyboard with the layout
 // (LAYOUT[:VARIANT]) that never types. sway keeps the keymap a virtual
 // keyboard brings, so this is how a test sets the seat's layout.
+//
+// --typeable prints every character a person types on the layout, one to a
+// line: by one key at one of its first four levels (Shift and AltGr), or by a
+// dead key and then one more key, as this window's compose table makes it.
 //
 // --read-every stands in for a busy window: it reads its socket only once
 // every MS milliseconds, one buffer's worth at a time.
@@ -32,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -234,15 +240,20 @@ wl_buffer* WhiteBuffer(Target& t, int width, int height) {
   return buffer;
 }
 
-// The stand-in physical keyboard.
-void AddSeatKeyboard(Target& t, const std::string& layout) {
-  if (t.virtualKeyboards == nullptr) Fail("the compositor offers no virtual keyboard");
+xkb_keymap* LayoutKeymap(xkb_context* context, const std::string& layout) {
   const std::size_t colon = layout.find(':');
   const std::string name = layout.substr(0, colon);
   const std::string variant = colon == std::string::npos ? "" : layout.substr(colon + 1);
   xkb_rule_names names = {"evdev", "pc105", name.c_str(), variant.c_str(), ""};
-  xkb_keymap* keymap = xkb_keymap_new_from_names(t.context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (keymap == nullptr) Fail("no such layout");
+  return keymap;
+}
+
+// The stand-in physical keyboard.
+void AddSeatKeyboard(Target& t, const std::string& layout) {
+  if (t.virtualKeyboards == nullptr) Fail("the compositor offers no virtual keyboard");
+  xkb_keymap* keymap = LayoutKeymap(t.context, layout);
   char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
   const size_t size = std::strlen(text) + 1;
   const int fd = memfd_create("zym-wayland-seat-keymap", MFD_CLOEXEC);
@@ -252,6 +263,45 @@ void AddSeatKeyboard(Target& t, const std::string& layout) {
   zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, size);
   close(fd);
   std::free(text);
+  xkb_keymap_unref(keymap);
+}
+
+void PrintTypeable(Target& t, const std::string& layout) {
+  xkb_keymap* keymap = LayoutKeymap(t.context, layout);
+  std::set<xkb_keysym_t> keysyms;
+  for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= xkb_keymap_max_keycode(keymap);
+       ++key) {
+    const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, key, 0);
+    for (xkb_level_index_t level = 0; level < levels && level < 4; ++level) {
+      const xkb_keysym_t* syms = nullptr;
+      const int count = xkb_keymap_key_get_syms_by_level(keymap, key, 0, level, &syms);
+      keysyms.insert(syms, syms + count);
+    }
+  }
+  std::set<std::string> typed;
+  auto add = [&](const char* utf8) {
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    if (lead >= 0x20 && lead != 0x7F &&
+        !(lead == 0xC2 && static_cast<unsigned char>(utf8[1]) < 0xA0))
+      typed.insert(utf8);
+  };
+  char utf8[16];
+  for (xkb_keysym_t sym : keysyms) {
+    if (xkb_keysym_to_utf8(sym, utf8, sizeof utf8) > 1) add(utf8);
+    xkb_compose_state_reset(t.compose);
+    xkb_compose_state_feed(t.compose, sym);
+    if (xkb_compose_state_get_status(t.compose) != XKB_COMPOSE_COMPOSING) continue;
+    for (xkb_keysym_t next : keysyms) {
+      xkb_compose_state_reset(t.compose);
+      xkb_compose_state_feed(t.compose, sym);
+      xkb_compose_state_feed(t.compose, next);
+      if (xkb_compose_state_get_status(t.compose) == XKB_COMPOSE_COMPOSED &&
+          xkb_compose_state_get_utf8(t.compose, utf8, sizeof utf8) > 0)
+        add(utf8);
+    }
+  }
+  xkb_compose_state_reset(t.compose);
+  for (const std::string& c : typed) std::printf("%s\n", c.c_str());
   xkb_keymap_unref(keymap);
 }
 
@@ -303,10 +353,12 @@ int main(int argc, char** argv) {
       seatLayout = argv[++i];
     else if (arg == "--read-every" && i + 1 < argc)
       readEveryMs = std::atol(argv[++i]);
+    else if (arg == "--typeable" && i + 1 < argc)
+      return PrintTypeable(t, argv[++i]), 0;
     else
       Fail(
           "usage: zym-wayland-target --out TEXT --events EVENTS --ready FILE [--seat-keyboard "
-          "LAYOUT] [--read-every MS]");
+          "LAYOUT] [--read-every MS] | --typeable LAYOUT");
   }
   if (textPath == nullptr || eventsPath == nullptr) Fail("--out and --events are needed");
   t.text = std::fopen(textPath, "w");
