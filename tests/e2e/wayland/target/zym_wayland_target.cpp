@@ -19,8 +19,9 @@
 // keyboard brings, so this is how a test sets the seat's layout.
 //
 // --typeable prints every character a person types on the layout, one to a
-// line: by one key at one of its first four levels (Shift and AltGr), or by a
-// dead key and then one more key, as this window's compose table makes it.
+// line: by one key of a PC keyboard's main block at one of its first four
+// levels (Shift and AltGr), or by a dead key and then one more such key, as
+// this window's compose table makes it.
 //
 // --read-every stands in for a busy window: it reads its socket only once
 // every MS milliseconds, one buffer's worth at a time.
@@ -271,6 +272,11 @@ void PrintTypeable(Target& t, const std::string& layout) {
   std::set<xkb_keysym_t> keysyms;
   for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= xkb_keymap_max_keycode(keymap);
        ++key) {
+    const char* name = xkb_keymap_key_get_name(keymap, key);
+    const std::string_view n = name != nullptr ? name : "";
+    const bool mainBlock = (n.size() == 4 && n[0] == 'A' && std::strchr("EDCB", n[1]) != nullptr) ||
+                           n == "TLDE" || n == "BKSL" || n == "LSGT" || n == "SPCE";
+    if (!mainBlock) continue;
     const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, key, 0);
     for (xkb_level_index_t level = 0; level < levels && level < 4; ++level) {
       const xkb_keysym_t* syms = nullptr;
