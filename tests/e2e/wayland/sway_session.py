@@ -224,21 +224,32 @@ def typeable(bins, layout):
     return set(result.stdout.decode("utf-8").split("\n")) - {""}
 
 
+class EveryCharacter:
+    """The X11 cases' readings of every character, for an output that has
+    keys only: each character the layout types at all is to arrive, in order,
+    and each of the others to be named once on standard error."""
+
+    def __init__(self, bins, layout):
+        self.layout = layout
+        self.values = every_character_readings() + ["1,23"]
+        self.can = typeable(bins, layout)
+        self.expected = ["".join(c for c in v if c in self.can) for v in self.values]
+
+    def data(self):
+        return b"".join(v.encode("cp1252") + b"\r\n" for v in self.values)
+
+    def check(self, lines, err):
+        wrong = sorted({c for got, want in zip(lines, self.expected) if got != want
+                        for c in want if c not in got})
+        check(not wrong, "characters that did not arrive on %s: %s" % (self.layout, "".join(wrong)))
+        expect_lines(lines, self.expected)
+        for c in sorted({c for v in self.values for c in v} - self.can):
+            said = err.count('byte 0x%02X "%s" left out' % (c.encode("cp1252")[0], c))
+            check(said == 1, "%r named %d times on %s:\n%s" % (c, said, self.layout, err))
+
+
 def every_character_case(s, bins, layout):
-    """The X11 cases' readings of every character, through an output that has
-    keys only: each character the layout types at all arrives, in order, and
-    each of the others is named once on standard error."""
-    values = every_character_readings() + ["1,23"]
-    can = typeable(bins, layout)
-    s.feed_sim(b"".join(v.encode("cp1252") + b"\r\n" for v in values))
-    lines = wait_lines(s, len(values))
-    expected = ["".join(c for c in v if c in can) for v in values]
-    wrong = sorted({c for got, want in zip(lines, expected) if got != want
-                    for c in want if c not in got})
-    check(not wrong, "characters that did not arrive on %s: %s" % (layout, "".join(wrong)))
-    expect_lines(lines, expected)
-    err = s.zym.stderr()
-    for c in sorted({c for v in values for c in v} - can):
-        said = err.count('byte 0x%02X "%s" left out' % (c.encode("cp1252")[0], c))
-        check(said == 1, "%r named %d times on %s:\n%s" % (c, said, layout, err))
+    readings = EveryCharacter(bins, layout)
+    s.feed_sim(readings.data())
+    readings.check(wait_lines(s, len(readings.values)), s.zym.stderr())
     no_keys_held(s)

@@ -179,10 +179,12 @@ def case_port_held(bins, cable):
 
 def case_uinput(bins, cable):
     """Readings typed through a real /dev/uinput, read back from its evdev
-    node and turned into text by xkbcommon: exact on us, de and fr, every key
-    released at the end."""
+    node and turned into text by xkbcommon and its compose table: exact on
+    us, de and fr, every character of Windows-1252 that the layout types by
+    keys or dead keys included, every key released at the end."""
     check(os.path.exists("/dev/uinput"), "no /dev/uinput")
     for layout in ("us", "de", "fr"):
+        every = sway_session.EveryCharacter(bins, layout)
         with plugged(cable):
             s = Session(bins, "uinput-" + layout, layout)
             try:
@@ -194,17 +196,18 @@ def case_uinput(bins, cable):
                 s.start_zym("--keyboard", "uinput")
                 s.zym_window = s.window("ZYM", timeout=30)
                 wait_for("the evdev reader to open the device", lambda: os.path.exists(ready), 30)
-                cable.send(crlf(READINGS))
+                cable.send(crlf(READINGS) + every.data())
+                count = len(READINGS) + len(every.values)
 
                 def lines():
                     with open(text_path, errors="replace") as f:
                         return f.read().split("\n")[:-1]
-                wait_for("%d lines from evdev" % len(READINGS),
-                         lambda: len(lines()) >= len(READINGS), 30)
+                wait_for("%d lines from evdev" % count, lambda: len(lines()) >= count, 60)
                 # The device goes with the program: the reader then ends.
                 s.zym.stop()
                 check(reader.wait(15) == 0, "the evdev reader failed: " + reader.stderr())
-                expect_lines(lines(), READINGS)
+                expect_lines(lines()[:len(READINGS)], READINGS)
+                every.check(lines()[len(READINGS):], s.zym.stderr())
                 check(reader.stdout().strip() == "held:",
                       "%s: keys left down: %s" % (layout, reader.stdout().strip()))
             finally:
