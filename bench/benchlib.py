@@ -99,3 +99,79 @@ def read_ns(path):
 
 def now_ns():
     return time.monotonic_ns()  # CLOCK_MONOTONIC, as zym-sim and the target stamp
+
+
+# Characters that each layout types only through a dead key and one more key.
+DEAD_KEY_CHARACTERS = {
+    "de": "^`\u00b4\u00e2\u00ea\u00ee\u00f4\u00fb\u00e1\u00e9\u00ed\u00f3\u00fa\u00e0\u00e8"
+          "\u00ec\u00f2\u00f9\u00c2\u00ca\u00c9\u00c0\u00d4\u00da",
+    "fr": "\u00e4\u00eb\u00ef\u00f6\u00fc\u00ff\u00e2\u00ea\u00ee\u00f4\u00fb\u00c4\u00cb"
+          "\u00cf\u00d6\u00dc\u00c2\u00ca\u00ce\u00d4\u00db^\u00a8",
+}
+
+
+def dead_key_readings(layout, count):
+    """Readings whose first character, and their last, the layout has only
+    behind a dead key: the first key of each is a dead key."""
+    chars = DEAD_KEY_CHARACTERS[layout]
+    return ["%s,%d%s" % (chars[i % len(chars)], i % 10, chars[(i * 7 + 3) % len(chars)])
+            for i in range(count)]
+
+
+def dead_key_text(layout, length):
+    """A text of length characters in lines, one in three of its characters
+    behind a dead key on the layout, the rest letters, digits and blanks."""
+    chars = DEAD_KEY_CHARACTERS[layout]
+    plain = "abcdefghijklmnoprstuvw0123456789 ,"
+    out = []
+    for i in range(length - 1):
+        if i % 40 == 39:
+            out.append("\n")
+        elif i % 3 == 0:
+            out.append(chars[(i // 3) % len(chars)])
+        else:
+            out.append(plain[(i * 11) % len(plain)])
+    return "".join(out) + "\n"
+
+
+def write_readings(path, readings):
+    with open(path, "wb") as f:
+        f.write(b"".join(r.encode("cp1252") + b"\r\n" for r in readings))
+
+
+def write_text(path, text):
+    """The text as zym-bench-type reads it: Windows-1252."""
+    with open(path, "w", encoding="cp1252", newline="") as f:
+        f.write(text)
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def layout_report(results, ref, rounds, count):
+    """The rows of a compositor's bench: for each (layout, readings, text,
+    latency summary, median typing time, characters wrong) the latency and
+    the typing rate, beside the reference reader's latency."""
+    print("  latency over %d readings      %9s %9s %9s" % (count, "median", "p99", "max"))
+    for layout, readings, _, zym, _, _ in results:
+        name = "zym-usb, %s%s" % (layout, "" if readings is None else ", dead keys")
+        print("  %-30s %7.3f ms %6.3f ms %6.3f ms   p99 %.3f ms above the reference's (aim: at "
+              "most 1 ms)" % (name, zym["median"], zym["p99"], zym["max"], zym["p99"] - ref["p99"]))
+    print("  %-30s %7.3f ms %6.3f ms %6.3f ms" % ("reference reader: CR to read", ref["median"],
+                                                  ref["p99"], ref["max"]))
+    print("  typing, every character checked; median of %d runs:" % rounds)
+    for layout, readings, wanted, _, median, wrong in results:
+        name = "TypeLiteral, %s%s" % (layout, "" if readings is None else ", dead keys")
+        print("    %-28s %5d chars %7.3f s  %6.0f chars/s  %d wrong or lost in all %d runs" %
+              (name, len(wanted), median, len(wanted) / median, wrong, rounds))
+
+
+def layout_runs(count, text):
+    """What a compositor's bench types: today's text on us with the
+    instrument's own readings, then readings and a text of as many
+    characters that need dead keys on de and on fr."""
+    return [("us", None, text)] + [
+        (layout, dead_key_readings(layout, count), dead_key_text(layout, len(text)))
+        for layout in ("de", "fr")]
