@@ -20,7 +20,15 @@ constexpr const char* CauseTexts[platform::HoldCauseCount] = {
     "Administrator-Programm",
 };
 
+// The same, as standard error names them to a user at a terminal.
+constexpr const char* CauseLines[platform::HoldCauseCount] = {
+    "the screen is locked",
+    "zym-usb's own window has the focus",
+    "the focused window runs at a higher integrity level (as administrator)",
+};
+
 std::deque<std::string> held;
+unsigned shownCauses = 0;
 std::string normalTitle;
 // A step of typing what is held is queued on the main thread.
 bool stepQueued = false;
@@ -86,7 +94,28 @@ void Hold(const std::string& value) {
   QueueStep();
 }
 
+// One line on standard error at each change: readings wait and why, or go on.
+void TellCauses(unsigned causes) {
+  if (causes == 0) {
+    std::fprintf(stderr, "zym-usb: readings are typed again (%zu waiting)\n", held.size());
+  } else {
+    std::string line = "zym-usb: readings wait:";
+    const char* separator = " ";
+    for (unsigned i = 0; i < platform::HoldCauseCount; ++i) {
+      if ((causes & (1u << i)) == 0) continue;
+      line += separator;
+      line += CauseLines[i];
+      separator = "; ";
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  std::fflush(stderr);
+}
+
 void CausesChanged() {
+  const unsigned causes = platform::HoldCauses();
+  if (causes != shownCauses) TellCauses(causes);
+  shownCauses = causes;
   if (!held.empty()) ShowCurrentTitle();
   QueueStep();
 }
@@ -108,6 +137,8 @@ std::string HoldTitle(std::size_t waiting, unsigned causes) {
 
 void WatchHoldCauses() {
   platform::SetHoldCauseListener(&CausesChanged);
+  // A cause the platform found before (the lock, at start) is told as well.
+  if (platform::HoldCauses() != 0) CausesChanged();
 }
 
 void DeliverReading(const std::string& value) {
@@ -137,6 +168,7 @@ void ClearHold() {
   held.clear();
   normalTitle.clear();
   stepQueued = false;
+  shownCauses = 0;
   platform::SetHoldCauseListener(nullptr);
 }
 

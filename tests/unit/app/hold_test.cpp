@@ -116,11 +116,17 @@ TEST_F(HoldTest, TheTitleSaysHowManyWaitAndWhyAndThePanelShowsEachValue) {
   Hand("4,56");
   EXPECT_EQ(app.Title(), " 2 Werte warten - Bildschirm gesperrt");
   EXPECT_EQ(app.Form1().Panel1().Caption(), "4,56 m/s");
+  ::testing::internal::CaptureStderr();
   platform::SetHoldCause(HoldCause::OwnWindow, true);
   EXPECT_EQ(app.Title(), " 2 Werte warten - Bildschirm gesperrt, ZYM-Fenster aktiv");
   platform::SetHoldCause(HoldCause::SessionLocked, false);
   EXPECT_EQ(app.Title(), " 2 Werte warten - ZYM-Fenster aktiv");
   platform::SetHoldCause(HoldCause::OwnWindow, false);
+  // A terminal user is told each change.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "zym-usb: readings wait: the screen is locked; zym-usb's own window has the focus\n"
+            "zym-usb: readings wait: zym-usb's own window has the focus\n"
+            "zym-usb: readings are typed again (2 waiting)\n");
   // Being typed: the number alone, counting down, then the latest value.
   EXPECT_EQ(app.Title(), " 2 Werte warten");
   app.RunPendingSyncCalls();
