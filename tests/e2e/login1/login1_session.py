@@ -25,16 +25,21 @@ class Login1:
         self.announced = {"locked": 0, "unlocked": 0}
 
     def lock(self):
-        self._set("lock", "locked")
+        return self._set("lock", "locked")
 
     def unlock(self):
-        self._set("unlock", "unlocked")
+        return self._set("unlock", "unlocked")
 
     def _set(self, command, announcement):
-        """Returns once the change is announced on the bus."""
+        """Returns, once the change is announced on the bus, the
+        CLOCK_MONOTONIC time in ns just before the announcement."""
         self.announced[announcement] += 1
         self.program.process.stdin.write(command.encode() + b"\n")
         self.program.process.stdin.flush()
-        wait_for("logind to announce " + announcement,
-                 lambda: self.program.stdout().split().count(announcement) >=
-                 self.announced[announcement])
+
+        def times():
+            return [int(line.split()[1]) for line in self.program.stdout().splitlines()
+                    if line.startswith(announcement + " ")]
+        return wait_for("logind to announce " + announcement,
+                        lambda: len(times()) >= self.announced[announcement] and
+                        times()[self.announced[announcement] - 1])

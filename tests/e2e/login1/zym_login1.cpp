@@ -6,13 +6,15 @@
 //
 // Standard input takes "lock" and "unlock" (LockedHint set and announced, as
 // a desktop's lock screen makes logind do); standard output says "ready",
-// then "locked" or "unlocked" once each change is announced.
+// then "locked" or "unlocked" once each change is announced, each followed by
+// the CLOCK_MONOTONIC time in ns just before the announcement.
 #include <poll.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -26,9 +28,12 @@ std::string sessionType = "x11";
 
 void SetLockedHint(bool locked) {
   lockedHint = locked;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
   sd_bus_emit_properties_changed(bus, kSessionPath, kSessionInterface, "LockedHint", nullptr);
   sd_bus_flush(bus);
-  std::printf("%s\n", locked ? "locked" : "unlocked");
+  std::printf("%s %lld\n", locked ? "locked" : "unlocked",
+              static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
   std::fflush(stdout);
 }
 
