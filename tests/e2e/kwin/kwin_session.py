@@ -153,8 +153,10 @@ class KwinSession(x_session.Session):
         self.dbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start")
 
     def close_zym_window(self):
-        """What the window's close button does."""
-        self.run_script("close-zym", 'workspace.clientList().forEach(function (w) {\n'
+        """What the window's close button does. KWin 6 names the list of
+        windows windowList, KWin 5 clientList."""
+        self.run_script("close-zym", '(workspace.windowList ? workspace.windowList() :\n'
+                        ' workspace.clientList()).forEach(function (w) {\n'
                         '  if (String(w.resourceClass) === "zym-usb") w.closeWindow();\n'
                         '});\n')
 
