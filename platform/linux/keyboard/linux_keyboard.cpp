@@ -225,16 +225,20 @@ SHORT LinuxKeyboard::VkKeyScanA(char ch) {
 // the output's means, else as a person types it: a dead key, then the key
 // that completes it. Nothing the caller holds is pressed meanwhile.
 bool LinuxKeyboard::TypeUnicode(char32_t codePoint) {
-  const KeyChoice choice = engine_.ForCodePoint(codePoint);
-  if (choice.keycode != 0) {
+  bool typed = true;
+  if (const KeyChoice choice = engine_.ForCodePoint(codePoint); choice.keycode != 0) {
     TypeKey(choice);
-    return true;
+  } else {
+    OverrideLocks(0, false, 0);  // Caps Lock off: the bound key has letter cases too
+    SetPhysicalModifiers({});
+    typed = output_->TypeCharacter(codePoint) || TypeByDeadKey(codePoint);
   }
-  OverrideLocks(0, false, 0);  // Caps Lock off: the bound key has letter cases too
-  SetPhysicalModifiers({});
-  const bool typed = output_->TypeCharacter(codePoint);
+  // The locks come back once, after every key of the character.
   if (!AnyCharacterKeyDown()) RestoreLocks();
-  if (typed) return true;
+  return typed;
+}
+
+bool LinuxKeyboard::TypeByDeadKey(char32_t codePoint) {
   // Learnt at the first character that needs it, once per keymap.
   if (!engine_.KnowsDeadKeys()) engine_.LearnDeadKeys(composeTable_());
   const DeadKeySequence sequence = engine_.ForCodePointByDeadKey(codePoint);
@@ -252,7 +256,6 @@ void LinuxKeyboard::TypeKey(const KeyChoice& choice) {
   SendKey(choice.keycode, true);
   SendKey(choice.keycode, false);
   SetPhysicalModifiers({});
-  if (!AnyCharacterKeyDown()) RestoreLocks();
 }
 
 // Keyboard records only. A Unicode record's key-down types the character

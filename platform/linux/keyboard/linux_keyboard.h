@@ -68,7 +68,10 @@ class LinuxKeyboard final : public KeyboardApi {
   bool AnyCharacterKeyDown() const;
   // Types one character as a key press and release; false when it cannot.
   bool TypeUnicode(char32_t codePoint);
-  // Presses and releases one key with the modifiers it needs.
+  // The dead key and the key that completes it; false when the layout has none.
+  bool TypeByDeadKey(char32_t codePoint);
+  // Presses and releases one key with the modifiers and locks it needs; the
+  // locks stay as it needed them.
   void TypeKey(const KeyChoice& choice);
   std::array<bool, 3> Toggles();
   void SyncThreadTable(BYTE* table);

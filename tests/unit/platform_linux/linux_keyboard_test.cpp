@@ -139,7 +139,7 @@ TEST_F(LinuxKeyboardTest, ASwitchedLayoutTypesItsAltGrCharacters) {
 }
 
 // Keys only: a dead key, then Space or the letter; Shift for the dead key
-// alone where it needs it; Caps Lock lifted around each key, put back after.
+// alone where it needs it; Caps Lock lifted once around both, put back after.
 TEST_F(LinuxKeyboardTest, ACharacterBehindADeadKeyIsTypedAsAPersonTypesIt) {
   output_->ownMeans = false;
   receiver_->next = Keymap("de");
@@ -149,11 +149,8 @@ TEST_F(LinuxKeyboardTest, ACharacterBehindADeadKeyIsTypedAsAPersonTypesIt) {
   EXPECT_EQ(Events(), (std::vector<std::string>{"+50", "+21", "-21", "-50", "+65", "-65"}));
   receiver_->locked = kLock;
   Type(U'â');
-  const std::vector<std::string> events = Events();
-  const std::vector<std::string> tail = {"lock 2=0", "+49", "-49", "lock 2=2",
-                                         "lock 2=0", "+38", "-38", "lock 2=2"};
-  ASSERT_GE(events.size(), tail.size());
-  EXPECT_EQ(std::vector<std::string>(events.end() - tail.size(), events.end()), tail);
+  EXPECT_EQ(Events(),
+            (std::vector<std::string>{"lock 2=0", "+49", "-49", "+38", "-38", "lock 2=2"}));
   EXPECT_EQ(receiver_->locked, kLock);
 }
 
