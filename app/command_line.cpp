@@ -7,6 +7,7 @@ namespace ZYMUSB {
 CommandLine ParseCommandLine(int argc, const char* const* argv, std::string_view otherHelpName,
                              const PlatformArgument& platformArgument) {
   CommandLine result;
+  int flagAt = 0;  // where the last option that takes no value stood
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h" || (!otherHelpName.empty() && arg == otherHelpName)) {
@@ -22,13 +23,19 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::string_view
       parse = platformArgument(argc, argv, &i, &result.error);
     switch (parse) {
       case OptionParse::Taken:
+        if (IsFlagOption(arg)) flagAt = i;
         continue;
       case OptionParse::Error:
         result.action = CommandLine::Action::Error;
         return result;
       case OptionParse::NotOurs:
         result.action = CommandLine::Action::Error;
-        result.error = "unknown argument: " + std::string(arg);
+        // "--decimal-point ,.": a value for an option that takes none.
+        if (!arg.starts_with("-") && flagAt > 0 && flagAt == i - 1)
+          result.error = std::string(argv[i - 1]) + " takes no value, but is followed by \"" +
+                         std::string(arg) + "\"";
+        else
+          result.error = "unknown argument: " + std::string(arg);
         return result;
     }
   }
@@ -45,8 +52,6 @@ std::optional<int> AnswerCommandLine(const CommandLine& commandLine, const char*
       std::printf("zym-usb %s\n", version);
       return 0;
     case CommandLine::Action::Error:
-      std::fprintf(stderr, "zym-usb: %s\n%s", commandLine.error.c_str(), usageText);
-      return 2;
     case CommandLine::Action::Run:
       break;
   }

@@ -54,11 +54,13 @@ zym_warnings(zym_linux_keyboard)
 add_library(zym_linux_application STATIC
   application/ansi_text.cpp
   application/bevel_panel.cpp
+  application/desktop_check.cpp
   application/form_style.cpp
   application/main_form.cpp
   application/qt_application.cpp
   application/x11_icon_name.cpp)
-target_link_libraries(zym_linux_application PUBLIC zym_platform zym_linux_x11 Qt6::Widgets X11::X11)
+target_link_libraries(zym_linux_application PUBLIC zym_platform zym_linux_x11 Qt6::Widgets X11::X11
+                                                   PkgConfig::WAYLAND_CLIENT)
 qt_add_resources(zym_linux_application "zym_icon"
   PREFIX "/"
   BASE "${PROJECT_SOURCE_DIR}/resources"
@@ -67,7 +69,7 @@ zym_warnings(zym_linux_application)
 
 # The program. zym_app (app/) is added after this folder; target names are
 # resolved once the whole tree is read.
-add_executable(zym-usb main.cpp command_line.cpp)
+add_executable(zym-usb main.cpp command_line.cpp keyboard_fault.cpp)
 target_compile_definitions(zym-usb PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
 target_link_libraries(zym-usb PRIVATE zym_app zym_linux_driver zym_linux_log zym_linux_keyboard zym_linux_wayland_keyboard
                                       zym_linux_application)
