@@ -69,9 +69,14 @@ zym_warnings(zym_linux_application)
 
 # The program. zym_app (app/) is added after this folder; target names are
 # resolved once the whole tree is read.
-add_executable(zym-usb main.cpp command_line.cpp keyboard_fault.cpp)
+# The command line and the faults of the start, apart from main() for their tests.
+add_library(zym_linux_command_line STATIC command_line.cpp keyboard_fault.cpp)
+target_link_libraries(zym_linux_command_line PUBLIC zym_app zym_linux_keyboard)
+zym_warnings(zym_linux_command_line)
+
+add_executable(zym-usb main.cpp)
 target_compile_definitions(zym-usb PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
-target_link_libraries(zym-usb PRIVATE zym_app zym_linux_driver zym_linux_log zym_linux_keyboard zym_linux_wayland_keyboard
+target_link_libraries(zym-usb PRIVATE zym_app zym_linux_command_line zym_linux_driver zym_linux_log zym_linux_keyboard zym_linux_wayland_keyboard
                                       zym_linux_application)
 set_target_properties(zym-usb PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 zym_warnings(zym-usb)

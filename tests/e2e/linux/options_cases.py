@@ -64,17 +64,20 @@ def case_after_tab_and_decimal_point(bins):
 
 
 def case_bad_key_string(bins):
-    """A key string SendKeys would refuse: one line naming it, exit code 2, no window."""
+    """A key string SendKeys would refuse: one line naming it, its box
+    (startup_box_cases.py reads the boxes' texts), exit code 2 after OK, no
+    main window."""
     s = Session(bins, "bad-key-string")
     try:
         for keys, problem in [("{TAB", 'a "{" without its "}"'),
                               ("{TABB}", "unknown key name {TABB}"),
                               ("{TAB x}", 'the repeat count "X" is not an integer')]:
             s.start_zym("--device", s.path("no-such-tty"), "--after", keys)
+            s.press_ok()
             check(s.zym.wait(10) == 2, "exit code %s" % s.zym.process.returncode)
             line = 'zym-usb: --after "%s": %s' % (keys, problem)
             check(line in s.zym.stderr().splitlines(), "stderr: %r" % s.zym.stderr())
-            check(not s.windows("ZYM") and not s.windows("Fehler"), "a window was shown")
+            check(not s.windows("ZYM"), "the main window was shown")
     finally:
         s.close()
 
@@ -131,7 +134,7 @@ def case_log(bins):
         missing = s.path("no-such-folder/readings.csv")
         s.start_zym("--device", s.slave, "--log", missing)
         wait_for("the error box", lambda: s.windows("Fehler"), 10)
-        text = "Log file %s cannot be opened: No such file or directory" % missing
+        text = "Die Protokolldatei %s lässt sich nicht öffnen: No such file or directory" % missing
         check(reported(s.zym, text), "stderr: %r" % s.zym.stderr())
         check(not s.windows("ZYM"), "the main window was shown")
         s.press_ok()
