@@ -147,6 +147,9 @@ const char* UsageText() {
       "  --help         show this text\n"
       "  --version      show the version\n"
       "\n"
+      "In a shell, quote each key string (--after '{TAB}'): unquoted, ~ becomes the\n"
+      "home folder and {LEFT 2} two arguments.\n"
+      "\n"
       "Reading the cable needs access to its device: the udev rules installed\n"
       "with zym-usb give it to the user at the seat; without them, add the user\n"
       "to the group \"dialout\" (sudo usermod -aG dialout $USER) and log in again.\n";

@@ -159,11 +159,17 @@ def case_reconnect_pty(bins):
         wait_title(s, " Kabel fehlt")
         check(s.zym.running(), "ended at the hang-up: " + s.zym.stderr())
         check(s.prop_text(s.zym_window, "WM_NAME") == "ZYM", "the caption changed")
+        gone = [l for l in s.zym.stderr().splitlines() if "cable" in l]
+        check(len(gone) == 1 and gone[0].startswith("zym-usb: the cable is gone (%s: " % link)
+              and gone[0].endswith("; waiting for it (--reconnect)"), "stderr: %r" % gone)
 
         os.unlink(link)
         s.start_sim("--wait-open", "--hold", feed=True)
         os.symlink(s.slave, link)
         wait_title(s, "ZYM --> USB", timeout=5)
+        # One line when it went, one when it is back; the looking in between says nothing.
+        lines = [l for l in s.zym.stderr().splitlines() if "cable" in l]
+        check(lines == gone + ["zym-usb: the cable is back; reading again"], "stderr: %r" % lines)
         s.feed_sim(crlf(["6,78", "9,01"]))
         wait_title(s, " 9,01 m/s")
         s.sync_target()
