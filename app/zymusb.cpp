@@ -2,6 +2,7 @@
 
 #include "app/connect_cable.h"
 #include "app/options.h"
+#include "app/reading_hold.h"
 #include "app/reading_log.h"
 #include "app/startup_fault.h"
 #include "app/zym_usb.h"
@@ -25,7 +26,7 @@ void Main() {
 
   app.Initialize();
   // Before the open, so that the task-bar button is named whatever the open does.
-  app.SetTitle(ApplicationTitle);
+  ZYM_USB::ShowTitle(ApplicationTitle);
   ZYM_USB::OpenReadingLog(ProgramOptions.logPath);
 
   D2XXUnit::WaitForCable = ProgramOptions.reconnect;
@@ -33,8 +34,10 @@ void Main() {
   ZYM_USB::CableMissing = !ConnectCable();
   if (ZYM_USB::CableMissing) {
     SayCableMissing(true);
-    app.SetTitle(ZYM_USB::CableMissingTitle);
+    ZYM_USB::ShowTitle(ZYM_USB::CableMissingTitle);
   }
+  // Before the window exists, whose focus is one of the causes.
+  ZYM_USB::WatchHoldCauses();
 
   app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
   app.Run();

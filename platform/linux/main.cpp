@@ -1,6 +1,7 @@
 // The program's entry point on Linux: reads the command line, connects the
 // three seams to the chosen keyboard output, Qt and the chosen driver, and
 // runs the program.
+#include <memory>
 #include <string>
 
 #include "app/command_line.h"
@@ -15,6 +16,7 @@
 #include "platform/linux/keyboard/keyboard_choice.h"
 #include "platform/linux/keyboard_fault.h"
 #include "platform/linux/log/posix_log_file.h"
+#include "platform/linux/session/lock_watch.h"
 #include "platform/linux/x11/connection_lost.h"
 #include "platform/sync.h"
 
@@ -67,6 +69,15 @@ int main(int argc, char** argv) {
     application.Initialize();
     platform::ShowErrorBox(driverProblem.text.c_str(), driverProblem.mend.c_str());
     application.EndProcess(1);
+  }
+
+  // Readings wait while the screen is locked, where the system says so.
+  static std::unique_ptr<platform::linux_backend::LockWatch> lockWatch =
+      platform::linux_backend::LockWatch::Start();
+  if (lockWatch != nullptr) {
+    application.WatchReadable(lockWatch->Fd(), [] {
+      if (!lockWatch->Dispatch()) application.StopWatching(lockWatch->Fd());
+    });
   }
 
   ZYMUSB::Main();
