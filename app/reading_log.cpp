@@ -61,8 +61,9 @@ void OpenReadingLog(const std::string& path) {
   if (path.empty()) return;
   std::string reason;
   if (!platform::Log()->Open(path, &reason)) {
-    const std::string text = platform::Ansi("Die Protokolldatei ") + path +
-                             platform::Ansi(" lässt sich nicht öffnen: ") + reason;
+    platform::LogFile& log = *platform::Log();
+    const std::string text = platform::Ansi("Die Protokolldatei ") + log.Shown(path) +
+                             platform::Ansi(" lässt sich nicht öffnen: ") + log.Shown(reason);
     const std::string mend =
         platform::Ansi("Den Ordner anlegen oder mit --log eine andere Datei wählen.");
     platform::ShowErrorBox(text.c_str(), mend.c_str());

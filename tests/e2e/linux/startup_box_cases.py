@@ -54,9 +54,10 @@ FAULTS = {
                     "de:nodeadkeys) oder --layout weglassen."]),
     # The Wayland virtual keyboard on a session without a compositor.
     "keyboard-unavailable": (["--keyboard", "wayland"], {}, 1, None),
+    # A path with a character beyond ASCII, as UTF-8 names it, shown whole.
     "log-cannot-be-opened": (
-        ["--log", "{dir}/no-such-folder/readings.csv"], {}, 1,
-        ["Die Protokolldatei {dir}/no-such-folder/readings.csv lässt sich nicht öffnen: No such "
+        ["--log", "{dir}/kein-Ördner/readings.csv"], {}, 1,
+        ["Die Protokolldatei {dir}/kein-Ördner/readings.csv lässt sich nicht öffnen: No such "
          "file or directory", "Den Ordner anlegen oder mit --log eine andere Datei wählen."]),
     "no-cable": (["--device", "{dir}/no-such-tty"], {}, 1,
                  [NOT_FOUND, "{dir}/no-such-tty: No such file or directory - Kabel einstecken "
