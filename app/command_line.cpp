@@ -8,6 +8,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::string_view
                              const PlatformArgument& platformArgument) {
   CommandLine result;
   int flagAt = 0;  // where the last option that takes no value stood
+  int keysAt = 0;  // where the value of the last --before or --after stood
+  const std::string* keys = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h" || (!otherHelpName.empty() && arg == otherHelpName)) {
@@ -24,6 +26,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::string_view
     switch (parse) {
       case OptionParse::Taken:
         if (IsFlagOption(arg)) flagAt = i;
+        if (arg.starts_with("--before") || arg.starts_with("--after")) {
+          keysAt = i;
+          keys = arg.starts_with("--before") ? &result.options.before : &result.options.after;
+        }
         continue;
       case OptionParse::Error:
         result.action = CommandLine::Action::Error;
@@ -31,11 +37,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::string_view
       case OptionParse::NotOurs:
         result.action = CommandLine::Action::Error;
         // "--decimal-point ,.": a value for an option that takes none.
-        if (!arg.starts_with("-") && flagAt > 0 && flagAt == i - 1)
+        if (!arg.starts_with("-") && flagAt > 0 && flagAt == i - 1) {
           result.error = std::string(argv[i - 1]) + " takes no value, but is followed by \"" +
                          std::string(arg) + "\"";
-        else
+        } else if (keys != nullptr && keysAt == i - 1 && keys->rfind('{') != std::string::npos &&
+                   keys->find('}', keys->rfind('{')) == std::string::npos) {
+          // --after {LEFT 2} in a shell: the blank split the key string.
+          result.error = "unknown argument: " + std::string(arg) + " (a key string split at a " +
+                         "blank? Quote it: '" + *keys + " " + std::string(arg) + "')";
+        } else {
           result.error = "unknown argument: " + std::string(arg);
+        }
         return result;
     }
   }

@@ -64,6 +64,16 @@ TEST(CommandLine, TheFirstDecidingArgumentWins) {
        "--reconnect takes no value, but is followed by \"yes\""},
       {{"--log", "--reconnect", "x"}, "", Action::Error, "unknown argument: x"},
       {{"--reconnect", "-x"}, "", Action::Error, "unknown argument: -x"},
+      // A key string that an unquoted blank split in two.
+      {{"--after", "{LEFT", "2}"},
+       "",
+       Action::Error,
+       "unknown argument: 2} (a key string split at a blank? Quote it: '{LEFT 2}')"},
+      {{"--before={DOWN", "3}~"},
+       "",
+       Action::Error,
+       "unknown argument: 3}~ (a key string split at a blank? Quote it: '{DOWN 3}~')"},
+      {{"--after", "{TAB}", "x"}, "", Action::Error, "unknown argument: x"},
   };
   for (const ActionCase& c : cases) {
     std::string line;
