@@ -35,7 +35,8 @@ list(APPEND _zym_icons "${_zym_out}/icons/scalable/apps/zym-usb.svg")
 add_custom_command(OUTPUT ${_zym_icons}
   COMMAND Python3::Interpreter "${_zym_icon_script}" --hicolor "${_zym_out}/icons"
   DEPENDS "${_zym_icon_script}"
-  COMMENT "Drawing the icons")
+  COMMENT "Drawing the icons"
+  VERBATIM)
 
 # The manual page, from the program's own --help.
 set(_zym_man "${_zym_out}/man/zym-usb.1.gz")
@@ -44,7 +45,8 @@ add_custom_command(OUTPUT "${_zym_man}"
   COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/man/make_manpage.py"
           $<TARGET_FILE:zym-usb> "${PROJECT_DESCRIPTION}" "${_zym_changelog}" "${_zym_man}"
   DEPENDS zym-usb "${CMAKE_CURRENT_LIST_DIR}/man/make_manpage.py" "${_zym_changelog}"
-  COMMENT "Writing the manual page zym-usb.1 from zym-usb --help")
+  COMMENT "Writing the manual page zym-usb.1 from zym-usb --help"
+  VERBATIM)
 
 # Debian's changelog.gz: gzip -9 without name or time, so that the same
 # changelog makes the same file.
@@ -54,7 +56,8 @@ add_custom_command(OUTPUT "${_zym_changelog_gz}"
   COMMAND Python3::Interpreter -c
           "import gzip,sys; open(sys.argv[2],'wb').write(gzip.compress(open(sys.argv[1],'rb').read(),9,mtime=0))"
           "${_zym_changelog}" "${_zym_changelog_gz}"
-  DEPENDS "${_zym_changelog}")
+  DEPENDS "${_zym_changelog}"
+  VERBATIM)
 
 add_custom_target(zym_install_extras ALL DEPENDS ${_zym_icons} "${_zym_man}" "${_zym_changelog_gz}")
 
