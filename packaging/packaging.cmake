@@ -71,9 +71,14 @@ set(CPACK_PACKAGE_NAME "zym-usb")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${ZYM_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Lines of at most 80 characters, as Debian reads them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Reads the readings of a ZYM instrument from its USB serial cable and types each one, \
-followed by Enter, into the focused application.")
+    "zym-usb reads the readings of a ZYM measuring instrument from its USB serial
+cable (an FTDI chip, 4800 baud) and types each one, followed by Enter, into the
+application that has the keyboard focus, such as a spreadsheet cell, as if it
+had been typed by hand. It shows the latest value in a small window and in its
+task-bar title. It types on X11 and on Wayland (wlroots compositors, GNOME,
+KDE Plasma), in the desktop's keyboard layout.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # zym-usb_VERSION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
