@@ -15,22 +15,7 @@ import tempfile
 import time
 import zipfile
 
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, what):
-    if not condition:
-        raise Failure(what)
-
-
-def run(*args, **kw):
-    result = subprocess.run(args, capture_output=True, text=True, **kw)
-    if result.returncode != 0:
-        raise Failure("%s failed (%d):\n%s%s" % (" ".join(args), result.returncode,
-                                                 result.stdout[-5000:], result.stderr[-5000:]))
-    return result.stdout
+from check_package import Failure, check, run
 
 
 def check_release(source, work):
