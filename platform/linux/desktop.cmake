@@ -109,5 +109,4 @@ install(CODE "
   set(_zym_entry \"${CMAKE_CURRENT_BINARY_DIR}/desktop-entries/\${_zym_key}/zym-usb.desktop\")
   configure_file(\"${PROJECT_SOURCE_DIR}/resources/zym-usb.desktop.in\" \"\${_zym_entry}\" @ONLY)
   file(INSTALL DESTINATION \"${_zym_DATADIR}/applications\" TYPE FILE FILES \"\${_zym_entry}\")")
-install(FILES "${PROJECT_SOURCE_DIR}/resources/zym-usb.png"
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/16x16/apps)
+# Its icon, in every size, is installed with the other files of packaging/.
