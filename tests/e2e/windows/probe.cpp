@@ -13,6 +13,8 @@
 //   zym-probe boxes CASES            runs each case until its error box, see RunBoxes
 //   zym-probe titled TITLE           how many top-level windows have that caption
 //   zym-probe keyscan CHARACTER      VkKeyScanA of the character, in hex: the layout in use
+//   zym-probe activate form|target   brings zym-usb's form or the test's target to the
+//                                    foreground, as the user's click does; foreground=1|0
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // windows.h first: these build on it.
@@ -218,6 +220,35 @@ int Close() {
   if (form == nullptr) return 1;
   PostMessageA(form, WM_CLOSE, 0, 0);
   return 0;
+}
+
+// SetForegroundWindow from outside, then a click into the window (what the
+// user does) if the window manager kept the foreground where it was.
+int Activate(const std::string& which) {
+  HWND window = FindTopLevel(which == "form" ? kFormClass : "ZymTestTarget", 0);
+  if (window == nullptr) return 1;
+  auto foreground = [window] {
+    for (int i = 0; i < 100 && GetForegroundWindow() != window; ++i) Sleep(20);
+    return GetForegroundWindow() == window;
+  };
+  SetForegroundWindow(window);
+  bool done = foreground();
+  if (!done) {
+    RECT r;
+    GetWindowRect(window, &r);
+    // The middle of the window, in the absolute 0..65535 coordinates of the primary screen.
+    const int x = (r.left + r.right) / 2 * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    const int y = (r.top + r.bottom) / 2 * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+    INPUT click[3] = {};
+    for (INPUT& input : click) input.type = INPUT_MOUSE;
+    click[0].mi = {x, y, 0, MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 0, 0};
+    click[1].mi = {0, 0, 0, MOUSEEVENTF_LEFTDOWN, 0, 0};
+    click[2].mi = {0, 0, 0, MOUSEEVENTF_LEFTUP, 0, 0};
+    SendInput(3, click, sizeof click[0]);
+    done = foreground();
+  }
+  std::printf("foreground=%d\n", done ? 1 : 0);
+  return done ? 0 : 1;
 }
 
 int Titled(const char* title) {
@@ -492,12 +523,14 @@ int main(int argc, char** argv) {
   if (command == "icon" && argc == 3) return IconOf(argv[2]);
   if (command == "boxes" && argc == 3) return RunBoxes(argv[2]);
   if (command == "titled" && argc == 3) return Titled(argv[2]);
+  if (command == "activate" && argc == 3) return Activate(argv[2]);
   if (command == "keyscan" && argc == 3) {
     std::printf("keyscan=%04X\n", static_cast<unsigned>(VkKeyScanA(argv[2][0]) & 0xFFFF));
     return 0;
   }
   std::fprintf(stderr,
                "usage: zym-probe wait-form S | windows | maximize | close | "
-               "version EXE | icon EXE | boxes CASES | titled TITLE\n");
+               "version EXE | icon EXE | boxes CASES | titled TITLE | keyscan C | "
+               "activate form|target\n");
   return 2;
 }
