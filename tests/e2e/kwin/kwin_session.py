@@ -110,8 +110,11 @@ class KwinSession(x_session.Session):
             self.login1 = login1_session.Login1(self, "wayland")
             self.env.update(self.login1.env)
         # QPainter compositing: no GL emulated on the CPU the tests share.
-        self.kwin = Program(self, "kwin", [kwin, "--virtual", "--socket", SOCKET, "--width",
-                                           "1024", "--height", "768"],
+        # A session of its own (setsid execs in place: the pid stays KWin's):
+        # now and then, while locking, KWin's screen locker signals its whole
+        # process group (SIGUSR1, seen ending KWin, its bus and this harness).
+        self.kwin = Program(self, "kwin", ["setsid", kwin, "--virtual", "--socket", SOCKET,
+                                           "--width", "1024", "--height", "768"],
                             env=dict(self.env, KWIN_COMPOSE="Q"))
 
         def serving():

@@ -175,7 +175,7 @@ def case_own_window(bins):
         f.write(b"1,01\r\n")
     arrived("the first reading", lambda: has_line(received, "1,01"), 30)
     expect("the first reading, into the target", "1,01", read(received))
-    expect("zym-usb's form activated", "foreground=1", s.probe("activate", "form").strip())
+    expect("zym-usb's form activated", "1", value("foreground", s.probe("activate", "form")))
     with open(readings, "ab") as f:
         f.write(b"5,55\r\n6,66\r\n")
     waiting = " 2 Werte warten - ZYM-Fenster aktiv"
@@ -184,7 +184,7 @@ def case_own_window(bins):
     expect("the title while the form has the focus", waiting,
            value("app_title", s.probe("windows")))
     expect("nothing typed while the form has the focus", "1,01", read(received))
-    expect("the target activated", "foreground=1", s.probe("activate", "target").strip())
+    expect("the target activated", "1", value("foreground", s.probe("activate", "target")))
     arrived("the readings that waited", lambda: has_line(received, "6,66"), 30)
     expect("every reading in order, into the target", "1,01\n5,55\n6,66", read(received))
     expect("zym-usb told why they waited", True,

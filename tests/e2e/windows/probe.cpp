@@ -222,31 +222,14 @@ int Close() {
   return 0;
 }
 
-// SetForegroundWindow from outside, then a click into the window (what the
-// user does) if the window manager kept the foreground where it was.
+// What the user's click does. Wine lets a program of the same desktop
+// bring any window to the foreground.
 int Activate(const std::string& which) {
   HWND window = FindTopLevel(which == "form" ? kFormClass : "ZymTestTarget", 0);
   if (window == nullptr) return 1;
-  auto foreground = [window] {
-    for (int i = 0; i < 100 && GetForegroundWindow() != window; ++i) Sleep(20);
-    return GetForegroundWindow() == window;
-  };
   SetForegroundWindow(window);
-  bool done = foreground();
-  if (!done) {
-    RECT r;
-    GetWindowRect(window, &r);
-    // The middle of the window, in the absolute 0..65535 coordinates of the primary screen.
-    const int x = (r.left + r.right) / 2 * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-    const int y = (r.top + r.bottom) / 2 * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-    INPUT click[3] = {};
-    for (INPUT& input : click) input.type = INPUT_MOUSE;
-    click[0].mi = {x, y, 0, MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 0, 0};
-    click[1].mi = {0, 0, 0, MOUSEEVENTF_LEFTDOWN, 0, 0};
-    click[2].mi = {0, 0, 0, MOUSEEVENTF_LEFTUP, 0, 0};
-    SendInput(3, click, sizeof click[0]);
-    done = foreground();
-  }
+  for (int i = 0; i < 100 && GetForegroundWindow() != window; ++i) Sleep(20);
+  const bool done = GetForegroundWindow() == window;
   std::printf("foreground=%d\n", done ? 1 : 0);
   return done ? 0 : 1;
 }
