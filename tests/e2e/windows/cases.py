@@ -158,6 +158,38 @@ def case_readings(bins):
     print("     (%d readings of the stream typed before the close)" % typed)
 
 
+def case_own_window(bins):
+    """A reading sent while zym-usb's form has the focus (the user clicked
+    it) arrives in the target once the target has the focus again, in order
+    with the rest; the title says meanwhile that and how many wait."""
+    s = WineSession(bins, "own-window")
+    exe = s.install("full", s.build.standin)
+    readings = s.path("readings.txt")
+    received = s.path("received.txt")
+    open(readings, "wb").close()
+    zym = s.start_zym(exe, {"ZYM_STANDIN_INPUT": winpath(readings)})
+    expect("main form shown", True, s.wait_form())
+    s.start_target(received, once=True)
+    with open(readings, "ab") as f:
+        f.write(b"1,01\r\n")
+    arrived("the first reading", lambda: has_line(received, "1,01"), 30)
+    expect("the first reading, into the target", "1,01", read(received))
+    expect("zym-usb's form activated", "1", value("foreground", s.probe("activate", "form")))
+    with open(readings, "ab") as f:
+        f.write(b"5,55\r\n6,66\r\n")
+    waiting = " 2 Werte warten - ZYM-Fenster aktiv"
+    arrived("the title to count them", lambda: value("app_title", s.probe("windows")) == waiting,
+            30)
+    expect("the title while the form has the focus", waiting,
+           value("app_title", s.probe("windows")))
+    expect("nothing typed while the form has the focus", "1,01", read(received))
+    expect("the target activated", "1", value("foreground", s.probe("activate", "target")))
+    arrived("the readings that waited", lambda: has_line(received, "6,66"), 30)
+    expect("every reading in order, into the target", "1,01\n5,55\n6,66", read(received))
+    expect("zym-usb told why they waited", True,
+           "readings wait: zym-usb's own window has the focus" in read(zym.stderr_path))
+
+
 def every_character_case(bins, layout):
     """With the X keymap that Wine takes its layout from set to layout,
     readings that hold every printable ASCII character and every character of

@@ -13,6 +13,8 @@
 //   zym-probe boxes CASES            runs each case until its error box, see RunBoxes
 //   zym-probe titled TITLE           how many top-level windows have that caption
 //   zym-probe keyscan CHARACTER      VkKeyScanA of the character, in hex: the layout in use
+//   zym-probe activate form|target   brings zym-usb's form or the test's target to the
+//                                    foreground, as the user's click does; foreground=1|0
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // windows.h first: these build on it.
@@ -218,6 +220,18 @@ int Close() {
   if (form == nullptr) return 1;
   PostMessageA(form, WM_CLOSE, 0, 0);
   return 0;
+}
+
+// What the user's click does. Wine lets a program of the same desktop
+// bring any window to the foreground.
+int Activate(const std::string& which) {
+  HWND window = FindTopLevel(which == "form" ? kFormClass : "ZymTestTarget", 0);
+  if (window == nullptr) return 1;
+  SetForegroundWindow(window);
+  for (int i = 0; i < 100 && GetForegroundWindow() != window; ++i) Sleep(20);
+  const bool done = GetForegroundWindow() == window;
+  std::printf("foreground=%d\n", done ? 1 : 0);
+  return done ? 0 : 1;
 }
 
 int Titled(const char* title) {
@@ -522,12 +536,14 @@ int main(int argc, char** argv) {
   if (command == "icon" && argc == 3) return IconOf(argv[2]);
   if (command == "boxes" && argc == 3) return RunBoxes(argv[2]);
   if (command == "titled" && argc == 3) return Titled(argv[2]);
+  if (command == "activate" && argc == 3) return Activate(argv[2]);
   if (command == "keyscan" && argc == 3) {
     std::printf("keyscan=%04X\n", static_cast<unsigned>(VkKeyScanA(argv[2][0]) & 0xFFFF));
     return 0;
   }
   std::fprintf(stderr,
                "usage: zym-probe wait-form S | windows | maximize | close | "
-               "version EXE | icon EXE | boxes CASES | titled TITLE\n");
+               "version EXE | icon EXE | boxes CASES | titled TITLE | keyscan C | "
+               "activate form|target\n");
   return 2;
 }
