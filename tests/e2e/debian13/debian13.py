@@ -5,12 +5,15 @@ KWin 6.3), made once into a cache folder; the source tree is built inside it
 with trixie's own compiler and Qt, its unit and packaging tests and its
 compositor cases run there, and its Debian package is made there.
 
-    debian13.py CACHE_DIR [--jobs N] [--cases REGEX]
+    debian13.py CACHE_DIR [--jobs N] [--cases LABELS]
+    debian13.py CACHE_DIR --package-only --source DIR --out DIR
 
 The root is entered through a mount and PID namespace of its own, with the
 source tree bound read-only at /src and the build at /build (CACHE_DIR/build);
 the package is left in CACHE_DIR/dist. A rerun with the root in place
-downloads only what scripts/install-deps lists anew."""
+downloads only what scripts/install-deps lists anew. --package-only builds
+the release's package alone (no tests, in CACHE_DIR/package-build) from the
+source tree DIR into the folder --out names."""
 
 import argparse
 import fcntl
@@ -27,7 +30,7 @@ SUITE = "trixie"
 MIRROR = "http://deb.debian.org/debian"
 
 # Entering the root: /dev and /sys of the host, a /proc of the new PID
-# namespace, a /tmp and /run of its own; every mount ends with the namespace.
+# namespace, a /tmp and /run of their own; every mount ends with the namespace.
 ENTER = r"""
 set -e
 root=$1; src=$2; build=$3; shift 3
@@ -35,6 +38,7 @@ mount --rbind /dev "$root/dev"; mount --make-rslave "$root/dev"
 mount -t sysfs sysfs "$root/sys"
 mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
+mkdir -p "$root/run/lock"  # /var/lock, as a booted system's tmpfiles make it
 mkdir -p "$root/src" "$root/build"
 mount --bind "$src" "$root/src"; mount -o remount,bind,ro "$root/src"
 mount --bind "$build" "$root/build"
@@ -47,10 +51,10 @@ def run(*args, **kwargs):
     return subprocess.run(list(args), check=True, **kwargs)
 
 
-def enter(root, build, *command):
+def enter(root, build, *command, source=SOURCE):
     """Runs command inside the root; its exit code."""
     args = ["unshare", "--mount", "--pid", "--fork", "--mount-proc=" + os.path.join(root, "proc"),
-            "bash", "-c", ENTER, "enter", root, SOURCE, build] + list(command)
+            "bash", "-c", ENTER, "enter", root, source, build] + list(command)
     return subprocess.run(args).returncode
 
 
@@ -70,23 +74,8 @@ def make_root(cache):
     return root
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("cache")
-    parser.add_argument("--jobs", default=str(os.cpu_count()))
-    parser.add_argument("--cases", default="wayland|mutter|kwin|gnome",
-                        help="ctest labels of the end-to-end cases to run")
-    args = parser.parse_args()
-    cache = os.path.abspath(args.cache)
-    os.makedirs(cache, exist_ok=True)
-    lock = open(os.path.join(cache, ".lock"), "w")
-    fcntl.flock(lock, fcntl.LOCK_EX)
-
-    root = make_root(cache)
-    build = os.path.join(cache, "build")
-    dist = os.path.join(cache, "dist")
-    os.makedirs(build, exist_ok=True)
-    steps = [
+def test_steps(args):
+    return [
         ("installing trixie's packages", ["/src/scripts/install-deps", "debian13"]),
         ("configuring", ["cmake", "-S", "/src", "-B", "/build", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                          "-DZYM_BUILD_BENCH=OFF"]),
@@ -98,10 +87,45 @@ def main():
         ("the package", ["cpack", "-G", "DEB", "--config", "/build/CPackConfig.cmake",
                          "-B", "/build/dist"]),
     ]
+
+
+def package_steps(args):
+    return [
+        ("installing trixie's packages", ["/src/scripts/install-deps", "debian13"]),
+        ("configuring", ["cmake", "-S", "/src", "-B", "/build", "-DCMAKE_BUILD_TYPE=Release",
+                         "-DZYM_BUILD_TESTS=OFF", "-DZYM_BUILD_BENCH=OFF"]),
+        ("building", ["cmake", "--build", "/build", "-j", args.jobs]),
+        ("the package", ["cpack", "-G", "DEB", "--config", "/build/CPackConfig.cmake",
+                         "-B", "/build/dist"]),
+    ]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("cache")
+    parser.add_argument("--jobs", default=str(os.cpu_count()))
+    parser.add_argument("--cases", default="wayland|mutter|kwin|gnome",
+                        help="ctest labels of the end-to-end cases to run")
+    parser.add_argument("--package-only", action="store_true")
+    parser.add_argument("--source", default=SOURCE)
+    parser.add_argument("--out")
+    args = parser.parse_args()
+    cache = os.path.abspath(args.cache)
+    os.makedirs(cache, exist_ok=True)
+    lock = open(os.path.join(cache, ".lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+
+    root = make_root(cache)
+    build = os.path.join(cache, "package-build" if args.package_only else "build")
+    dist = os.path.abspath(args.out) if args.out else os.path.join(cache, "dist")
+    if args.package_only:
+        shutil.rmtree(build, ignore_errors=True)
+    os.makedirs(build, exist_ok=True)
+    steps = package_steps(args) if args.package_only else test_steps(args)
     failed = []
     for name, command in steps:
         print("--- debian13: %s" % name, flush=True)
-        if enter(root, build, *command) != 0:
+        if enter(root, build, *command, source=os.path.abspath(args.source)) != 0:
             failed.append(name)
             if name in ("installing trixie's packages", "configuring", "building"):
                 break

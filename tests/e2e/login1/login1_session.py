@@ -5,7 +5,7 @@ as a desktop's lock screen makes logind do."""
 import os
 import subprocess
 
-from harness import Program, wait_for
+from harness import Program, check, wait_for
 
 
 class Login1:
@@ -30,16 +30,35 @@ class Login1:
     def unlock(self):
         return self._set("unlock", "unlocked")
 
+    def unlock_session(self):
+        """What `loginctl unlock-session` does: logind tells the session's
+        screen locker to unlock. Returns, once the locker has cleared
+        LockedHint, the time of that announcement (as announcement())."""
+        self._manager("UnlockSession")
+        return self.announcement("unlocked")
+
+    def _manager(self, method):
+        result = subprocess.run(["dbus-send", "--system", "--print-reply",
+                                 "--dest=org.freedesktop.login1", "/org/freedesktop/login1",
+                                 "org.freedesktop.login1.Manager." + method, "string:c1"],
+                                env=dict(os.environ, **self.env), capture_output=True,
+                                text=True, timeout=20)
+        check(result.returncode == 0, "%s failed: %s" % (method, result.stderr))
+
     def _set(self, command, announcement):
-        """Returns, once the change is announced on the bus, the
-        CLOCK_MONOTONIC time in ns just before the announcement."""
-        self.announced[announcement] += 1
         self.program.process.stdin.write(command.encode() + b"\n")
         self.program.process.stdin.flush()
+        return self.announcement(announcement)
+
+    def announcement(self, announcement, timeout=10):
+        """Waits for the next change of LockedHint to locked or unlocked,
+        whoever set it, and returns the CLOCK_MONOTONIC time in ns just
+        before it was announced on the bus."""
+        self.announced[announcement] += 1
 
         def times():
             return [int(line.split()[1]) for line in self.program.stdout().splitlines()
                     if line.startswith(announcement + " ")]
         return wait_for("logind to announce " + announcement,
                         lambda: len(times()) >= self.announced[announcement] and
-                        times()[self.announced[announcement] - 1])
+                        times()[self.announced[announcement] - 1], timeout)

@@ -7,7 +7,10 @@
 // Standard input takes "lock" and "unlock" (LockedHint set and announced, as
 // a desktop's lock screen makes logind do); standard output says "ready",
 // then "locked" or "unlocked" once each change is announced, each followed by
-// the CLOCK_MONOTONIC time in ns just before the announcement.
+// the CLOCK_MONOTONIC time in ns just before the announcement. The manager's
+// LockSession and UnlockSession (what `loginctl lock-session` and
+// `unlock-session` call) send the session's Lock and Unlock signals to its
+// screen locker, which sets LockedHint itself.
 #include <poll.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -39,6 +42,19 @@ void SetLockedHint(bool locked) {
 
 int SessionPath(sd_bus_message* call, void*, sd_bus_error*) {
   return sd_bus_reply_method_return(call, "o", kSessionPath);
+}
+
+int EmitSessionSignal(sd_bus_message* call, const char* member) {
+  const int result = sd_bus_emit_signal(bus, kSessionPath, kSessionInterface, member, "");
+  return result < 0 ? result : sd_bus_reply_method_return(call, "");
+}
+
+int LockSession(sd_bus_message* call, void*, sd_bus_error*) {
+  return EmitSessionSignal(call, "Lock");
+}
+
+int UnlockSession(sd_bus_message* call, void*, sd_bus_error*) {
+  return EmitSessionSignal(call, "Unlock");
 }
 
 int ListSessions(sd_bus_message* call, void*, sd_bus_error*) {
@@ -91,10 +107,13 @@ int Seat(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, 
   return sd_bus_message_append(reply, "(so)", "seat0", "/org/freedesktop/login1/seat/seat0");
 }
 
-const sd_bus_vtable kManager[] = {
-    SD_BUS_VTABLE_START(0), SD_BUS_METHOD("GetSession", "s", "o", SessionPath, 0),
-    SD_BUS_METHOD("GetSessionByPID", "u", "o", SessionPath, 0),
-    SD_BUS_METHOD("ListSessions", "", "a(susso)", ListSessions, 0), SD_BUS_VTABLE_END};
+const sd_bus_vtable kManager[] = {SD_BUS_VTABLE_START(0),
+                                  SD_BUS_METHOD("GetSession", "s", "o", SessionPath, 0),
+                                  SD_BUS_METHOD("GetSessionByPID", "u", "o", SessionPath, 0),
+                                  SD_BUS_METHOD("ListSessions", "", "a(susso)", ListSessions, 0),
+                                  SD_BUS_METHOD("LockSession", "s", "", LockSession, 0),
+                                  SD_BUS_METHOD("UnlockSession", "s", "", UnlockSession, 0),
+                                  SD_BUS_VTABLE_END};
 
 const sd_bus_vtable kSession[] = {
     SD_BUS_VTABLE_START(0),
@@ -109,6 +128,8 @@ const sd_bus_vtable kSession[] = {
     SD_BUS_PROPERTY("Remote", "b", Boolean, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("LockedHint", "b", Boolean, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
     SD_BUS_METHOD("SetLockedHint", "b", "", OnSetLockedHint, 0),
+    SD_BUS_SIGNAL("Lock", "", 0),
+    SD_BUS_SIGNAL("Unlock", "", 0),
     SD_BUS_VTABLE_END};
 
 // One command a line from standard input; false at its end.
