@@ -192,6 +192,29 @@ class Program:
                 self.process.wait()
 
 
+def start_bus(session, name):
+    """A dbus-daemon of the session's own, its address returned. The session
+    bus configuration lets a test's stand-in take a system service's name, so
+    it serves as a private system bus too."""
+    path = session.path(name + ".bus")
+    address = "unix:path=" + path
+    Program(session, "dbus-" + name, ["dbus-daemon", "--nofork", "--session",
+                                      "--address=" + address])
+    wait_for("the %s bus" % name, lambda: os.path.exists(path))
+    return address
+
+
+def bus_call(address, dest, path, method, *args, check_rc=True):
+    """A method call on the bus at address by dbus-send, as a user's tool
+    makes it; the reply as dbus-send prints it (None for an error reply
+    without check_rc)."""
+    result = subprocess.run(["dbus-send", "--bus=" + address, "--print-reply", "--dest=" + dest,
+                             path, method] + list(args), capture_output=True, timeout=20)
+    if check_rc and result.returncode != 0:
+        raise Failure("%s on %s failed: %s" % (method, dest, result.stderr.decode()))
+    return result.stdout.decode() if result.returncode == 0 else None
+
+
 # Every session of this run (an X server, a compositor, a Wine prefix), for
 # the logs and the clean-up. A session has close(), remove_files() and logs().
 SESSIONS = []

@@ -1,0 +1,150 @@
+"""gnome-shell itself, headless, for end-to-end cases: the buses of the
+mutter cases (mutter_session.py), with a stand-in logind (the user's session,
+for the lock screen) and GDM's manager (without which gnome-shell has no lock
+screen) on the private system bus, GNOME's settings in a dconf of the
+session's own, and the probe extension (probe/) through which a case sees
+what a person at the screen sees. gnome-shell starts in its overview; the
+session closes it, as a user does, before a case starts its windows."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "mutter"))
+sys.path.insert(0, os.path.join(HERE, "..", "login1"))
+import login1  # noqa: E402
+from harness import Program, check, wait_for  # noqa: E402
+from mutter_session import MutterSession  # noqa: E402
+
+PROBE_UUID = "zym-e2e-probe@zym-usb"
+PROBE_PATH = "/org/zym/E2eProbe"
+SHELL = "org.gnome.Shell"
+
+
+def variant_value(reply):
+    """The value of a Properties.Get reply as dbus-send prints it: a list for
+    an array of strings, else a bool, an int or a string."""
+    body = reply.split("\n", 1)[1] if "\n" in reply else ""
+    if "array [" in body:
+        return re.findall(r'string "(.*)"', body)
+    match = re.search(r"variant\s+(\w+)\s+(.*)", body)
+    check(match, "no value in %r" % reply)
+    kind, text = match.group(1), match.group(2).strip()
+    if kind == "boolean":
+        return text == "true"
+    if kind == "string":
+        return text[1:-1]
+    return int(text)
+
+
+class GnomeShellSession(MutterSession):
+    """One gnome-shell, its buses and services, and everything a case starts
+    on it. layouts are the input sources, in order ("us", "de:nodeadkeys")."""
+
+    kind = "gnome-shell"
+
+    def __init__(self, binaries, name, layouts=("us",)):
+        self.layouts = list(layouts)
+        super().__init__(binaries, name, self.layouts[0])
+        wait_for("the probe inside gnome-shell", lambda: self.probe_running())
+        wait_for("gnome-shell to start up", lambda: self.probe("StartedUp"), 20)
+        self.close_overview()
+
+    def _start_services(self, layout):
+        self.login1 = login1.start(self)
+        self.display_manager = Program(
+            self, "display-manager", [os.path.join(self.bins.bin_dir, "zym-display-manager")])
+        wait_for("GDM's manager to take its name",
+                 lambda: "ready" in self.display_manager.stdout())
+        # Settings go to the dconf of the session's own configuration folder,
+        # written by dconf's service on the session bus, as on a desktop.
+        self.env.update(XDG_SESSION_ID=self.login1.id, XDG_SESSION_TYPE="wayland",
+                        XDG_CURRENT_DESKTOP="GNOME", XDG_DATA_HOME=self.path("data"))
+        extensions = os.path.join(self.path("data"), "gnome-shell", "extensions")
+        os.makedirs(extensions)
+        shutil.copytree(os.path.join(HERE, "probe"), os.path.join(extensions, PROBE_UUID))
+        self.gsettings("set", "org.gnome.shell", "enabled-extensions", "['%s']" % PROBE_UUID)
+        self.gsettings("set", "org.gnome.shell", "welcome-dialog-last-shown-version", "'999'")
+        self.set_input_sources(self.layouts)
+
+    def _start_compositor(self):
+        return Program(self, "gnome-shell", [
+            "gnome-shell", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1024x768",
+            "--wayland-display", "wayland-zym"])
+
+    # -- settings --------------------------------------------------------
+    def gsettings(self, *args):
+        result = subprocess.run(["gsettings"] + list(args), env=self.env, capture_output=True,
+                                timeout=20)
+        check(result.returncode == 0, "gsettings %s failed: %s"
+              % (" ".join(args), result.stderr.decode(errors="replace")))
+        return result.stdout.decode().strip()
+
+    def set_input_sources(self, layouts):
+        sources = ", ".join("('xkb', '%s')" % layout.replace(":", "+") for layout in layouts)
+        self.gsettings("set", "org.gnome.desktop.input-sources", "sources", "[%s]" % sources)
+
+    def current_input_source(self):
+        """The layout GNOME has switched to (the first of the most recently
+        used), as it names it."""
+        mru = self.gsettings("get", "org.gnome.desktop.input-sources", "mru-sources")
+        found = re.findall(r"\('xkb', '([^']*)'\)", mru)
+        return found[0] if found else None
+
+    # -- what the probe sees ---------------------------------------------
+    def probe(self, name):
+        reply = self.bus_call(SHELL, PROBE_PATH, "org.freedesktop.DBus.Properties.Get",
+                              "string:org.zym.E2eProbe", "string:" + name)
+        return variant_value(reply)
+
+    def probe_running(self):
+        check(self.mutter.running(), "gnome-shell ended:\n" + self.mutter.stderr())
+        reply = self.bus_call(SHELL, PROBE_PATH, "org.freedesktop.DBus.Introspectable.Introspect",
+                              check_rc=False)
+        return reply is not None and "org.zym.E2eProbe" in reply
+
+    def shell_property(self, name):
+        return variant_value(self.bus_call(SHELL, "/org/gnome/Shell",
+                                           "org.freedesktop.DBus.Properties.Get",
+                                           "string:org.gnome.Shell", "string:" + name))
+
+    def close_overview(self):
+        """Keys go to the overview's search while it is open (gnome-shell
+        opens it as its start-up ends): closed as the Escape key closes it."""
+        self.bus_call(SHELL, "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Set",
+                      "string:org.gnome.Shell", "string:OverviewActive", "variant:boolean:false")
+        wait_for("the overview to close", lambda: not self.shell_property("OverviewActive"))
+
+    def wait_window(self, title, focused=False, timeout=10):
+        wait_for("a window %r%s" % (title, " with the focus" if focused else ""),
+                 lambda: (self.probe("FocusWindow") == title if focused
+                          else title in self.probe("Windows")), timeout)
+
+    # -- the lock screen ---------------------------------------------------
+    def lock(self):
+        """Locks as the user does (Super+L, the menu): through GNOME's own
+        org.gnome.ScreenSaver, which answers once the lock screen is shown."""
+        self.bus_call("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver",
+                      "org.gnome.ScreenSaver.Lock")
+        wait_for("the lock screen to inhibit remote access",
+                 lambda: self.probe("RemoteAccessInhibited"))
+        wait_for("gnome-shell to tell logind", lambda: self.login1.locked_hint())
+
+    def unlock(self):
+        """Unlocks as logind asks the desktop to (loginctl unlock-session),
+        the way in without typing a password; returns the moment it asked, on
+        the monotonic clock in nanoseconds."""
+        when = self.login1.unlock()
+        wait_for("the lock screen to go", lambda: not self.probe("Locked"))
+        return when
+
+    # -- a person's keys ---------------------------------------------------
+    def press(self, *combos):
+        """Presses each combination ("Super+space") as a user's keyboard does,
+        through a remote-desktop session of its own."""
+        result = subprocess.run([os.path.join(self.bins.bin_dir, "zym-mutter-key")] +
+                                list(combos), env=self.env, capture_output=True, timeout=30)
+        check(result.returncode == 0, "zym-mutter-key failed: " + result.stderr.decode())
