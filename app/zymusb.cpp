@@ -4,6 +4,7 @@
 
 #include "app/connect_cable.h"
 #include "app/options.h"
+#include "app/reading_hold.h"
 #include "app/reading_log.h"
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
@@ -29,13 +30,15 @@ void Main() {
 
   app.Initialize();
   // Before the open, so that the task-bar button is named whatever the open does.
-  app.SetTitle(ApplicationTitle);
+  ZYM_USB::ShowTitle(ApplicationTitle);
   ZYM_USB::OpenReadingLog(ProgramOptions.logPath);
 
   D2XXUnit::WaitForCable = ProgramOptions.reconnect;
   // Without --reconnect a missing cable is reported and ends the process here.
   ZYM_USB::CableMissing = !ConnectCable();
-  if (ZYM_USB::CableMissing) app.SetTitle(ZYM_USB::CableMissingTitle);
+  if (ZYM_USB::CableMissing) ZYM_USB::ShowTitle(ZYM_USB::CableMissingTitle);
+  // Before the window exists, whose focus is one of the causes.
+  ZYM_USB::WatchHoldCauses();
 
   app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
   app.Run();

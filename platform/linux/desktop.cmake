@@ -51,6 +51,11 @@ target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 zym_l
                                                 PkgConfig::XKBCOMMON_X11)
 zym_warnings(zym_linux_keyboard)
 
+# Knowing that the screen is locked (logind, the screensavers), over sd-bus.
+add_library(zym_linux_session STATIC session/lock_watch.cpp)
+target_link_libraries(zym_linux_session PUBLIC zym_platform PRIVATE PkgConfig::LIBSYSTEMD)
+zym_warnings(zym_linux_session)
+
 add_library(zym_linux_application STATIC
   application/ansi_text.cpp
   application/bevel_panel.cpp
@@ -70,7 +75,7 @@ zym_warnings(zym_linux_application)
 add_executable(zym-usb main.cpp command_line.cpp)
 target_compile_definitions(zym-usb PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
 target_link_libraries(zym-usb PRIVATE zym_app zym_linux_driver zym_linux_log zym_linux_keyboard zym_linux_wayland_keyboard
-                                      zym_linux_application)
+                                      zym_linux_application zym_linux_session)
 set_target_properties(zym-usb PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 zym_warnings(zym-usb)
 

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QWindow>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -92,6 +93,29 @@ void QtApplication::Initialize() {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) InstallX11ConnectionLostHandler();
   mainThreadEvents_ = std::make_unique<MainThreadEvents>();
   HandleEndingSignals();
+  FollowOwnFocus();
+}
+
+void QtApplication::FollowOwnFocus() {
+  // Any window of zym-usb's own with the focus (the main window, a box) would
+  // receive the keys itself: readings wait until the focus is elsewhere.
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, mainThreadEvents_.get(),
+                   [](QWindow* window) { SetHoldCause(HoldCause::OwnWindow, window != nullptr); });
+  SetHoldCause(HoldCause::OwnWindow, QGuiApplication::focusWindow() != nullptr);
+}
+
+void QtApplication::WatchReadable(int fd, std::function<void()> ready) {
+  Initialize();
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, mainThreadEvents_.get());
+  QObject::connect(notifier, &QSocketNotifier::activated, std::move(ready));
+}
+
+void QtApplication::StopWatching(int fd) {
+  for (auto* notifier : mainThreadEvents_->findChildren<QSocketNotifier*>()) {
+    if (notifier->socket() != fd) continue;
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+  }
 }
 
 void QtApplication::HandleEndingSignals() {

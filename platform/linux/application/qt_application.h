@@ -28,6 +28,9 @@ class QtApplication final : public Application {
   // A modal box with the caption and one OK button (the error icon when the
   // type asks for it), on the GUI thread whichever thread asks.
   void ShowMessageBox(const char* text, const char* caption, unsigned type);
+  // Runs ready on the GUI thread whenever fd has something to read.
+  void WatchReadable(int fd, std::function<void()> ready);
+  void StopWatching(int fd);
 
   void Initialize() override;
   void SetTitle(const char* title) override;
@@ -44,6 +47,8 @@ class QtApplication final : public Application {
   // Signals that end the process are handled on the GUI thread, between two
   // keys, so that the exit hooks can let go of what is held down.
   void HandleEndingSignals();
+  // Reports zym-usb's own windows having the focus as a cause of the hold.
+  void FollowOwnFocus();
   [[noreturn]] void EndBySignal(int signalNumber);
 
   int& argc_;

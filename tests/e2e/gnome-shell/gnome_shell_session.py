@@ -15,8 +15,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "mutter"))
 sys.path.insert(0, os.path.join(HERE, "..", "login1"))
-import login1  # noqa: E402
 from harness import Program, check, wait_for  # noqa: E402
+from login1_session import Login1  # noqa: E402
 from mutter_session import MutterSession  # noqa: E402
 
 PROBE_UUID = "zym-e2e-probe@zym-usb"
@@ -54,7 +54,7 @@ class GnomeShellSession(MutterSession):
         self.close_overview()
 
     def _start_services(self, layout):
-        self.login1 = login1.start(self)
+        self.login1 = Login1(self, "wayland", self.env["DBUS_SYSTEM_BUS_ADDRESS"])
         self.display_manager = Program(
             self, "display-manager", [os.path.join(self.bins.bin_dir, "zym-display-manager")])
         wait_for("GDM's manager to take its name",
@@ -131,13 +131,13 @@ class GnomeShellSession(MutterSession):
                       "org.gnome.ScreenSaver.Lock")
         wait_for("the lock screen to inhibit remote access",
                  lambda: self.probe("RemoteAccessInhibited"))
-        wait_for("gnome-shell to tell logind", lambda: self.login1.locked_hint())
+        wait_for("gnome-shell to tell logind", self.login1.locked_hint)
 
     def unlock(self):
         """Unlocks as logind asks the desktop to (loginctl unlock-session),
         the way in without typing a password; returns the moment it asked, on
         the monotonic clock in nanoseconds."""
-        when = self.login1.unlock()
+        when = self.login1.request_unlock()
         wait_for("the lock screen to go", lambda: not self.probe("Locked"))
         return when
 

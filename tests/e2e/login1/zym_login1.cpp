@@ -1,14 +1,21 @@
 // org.freedesktop.login1 for the end-to-end cases: one user with one
 // session, served on the bus of $DBUS_SYSTEM_BUS_ADDRESS (a private one of
-// the test). It answers what a desktop and zym-usb ask of logind about their
-// session: the manager's look-ups (by id, by PID, "self" and "auto" alike),
-// the user's Display and Sessions, and the session's Active and LockedHint
-// with their PropertiesChanged, its Lock and Unlock signals (sent by Lock and
-// Unlock, or the manager's LockSession and UnlockSession, as loginctl asks
-// for them) and SetLockedHint, which the desktop's lock screen calls. There
-// is no permission check: every client of the private bus is the user.
+// the test); every process belongs to it. It answers what a desktop and
+// zym-usb ask of logind about their session: the manager's look-ups (by id,
+// by PID, "self" and "auto" alike), the user's Display and Sessions, and the
+// session's Active and LockedHint with their PropertiesChanged, its Lock and
+// Unlock signals (sent by Lock and Unlock, or the manager's LockSession and
+// UnlockSession, as loginctl asks for them) and SetLockedHint, which a
+// desktop's lock screen calls. There is no permission check: every client of
+// the private bus is the user.
 //
-//   zym-login1 [--session ID] [--user NAME]      (default: "zym", the caller's user)
+//   zym-login1 [--session ID] [--user NAME] [--type x11|wayland]
+//              (defaults: c1, the caller's user, x11)
+//
+// Standard input takes "lock" and "unlock": LockedHint set, as a lock screen
+// that locks or unlocks sets it. Standard output says "ready" with the
+// session's path, then "locked" or "unlocked" once each change of LockedHint,
+// however made, is announced on the bus.
 #include <pwd.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -31,7 +38,8 @@ constexpr const char* kSeatPath = "/org/freedesktop/login1/seat/seat0";
 
 struct State {
   sd_bus* bus = nullptr;
-  std::string id = "zym";
+  std::string id = "c1";
+  std::string type = "x11";
   std::string sessionPath;
   std::string userPath;
   std::string userName;
@@ -111,8 +119,14 @@ int UserState(sd_bus*, const char*, const char*, const char*, sd_bus_message* re
 // -- the session ----------------------------------------------------------------
 
 int Changed(const char* property) {
-  return sd_bus_emit_properties_changed(state.bus, state.sessionPath.c_str(), kSession, property,
-                                        nullptr);
+  const int result = sd_bus_emit_properties_changed(state.bus, state.sessionPath.c_str(), kSession,
+                                                    property, nullptr);
+  if (result >= 0 && std::strcmp(property, "LockedHint") == 0) {
+    sd_bus_flush(state.bus);
+    std::printf("%s\n", state.locked ? "locked" : "unlocked");
+    std::fflush(stdout);
+  }
+  return result;
 }
 
 int EmitSessionSignal(const char* member) {
@@ -137,16 +151,17 @@ int Activate(sd_bus_message* message, void*, sd_bus_error*) {
   return sd_bus_reply_method_return(message, "");
 }
 
+int SetHint(bool* hint, bool value, const char* property) {
+  if (*hint == value) return 0;
+  *hint = value;
+  return Changed(property);
+}
+
 int SetHint(sd_bus_message* message, bool* hint, const char* property) {
   int value = 0;
   int result = sd_bus_message_read(message, "b", &value);
-  if (result < 0) return result;
-  if (*hint != (value != 0)) {
-    *hint = value != 0;
-    result = Changed(property);
-    if (result < 0) return result;
-  }
-  return sd_bus_reply_method_return(message, "");
+  if (result >= 0) result = SetHint(hint, value != 0, property);
+  return result < 0 ? result : sd_bus_reply_method_return(message, "");
 }
 
 int SetLockedHint(sd_bus_message* message, void*, sd_bus_error*) {
@@ -255,6 +270,24 @@ const sd_bus_vtable kManagerVtable[] = {
     SD_BUS_SIGNAL("PrepareForShutdown", "b", 0),
     SD_BUS_VTABLE_END};
 
+// One command a line from standard input; false at its end.
+bool ReadCommands() {
+  static std::string pending;
+  char chunk[256];
+  const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+  if (n <= 0) return false;
+  pending.append(chunk, static_cast<std::size_t>(n));
+  for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+    const std::string command = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    if (command == "lock" || command == "unlock")
+      SetHint(&state.locked, command == "lock", "LockedHint");
+    else
+      std::fprintf(stderr, "zym-login1: unknown command %s\n", command.c_str());
+  }
+  return true;
+}
+
 int Serve(const char* path, const char* interface, const sd_bus_vtable* vtable) {
   return sd_bus_add_object_vtable(state.bus, nullptr, path, interface, vtable, nullptr);
 }
@@ -269,12 +302,14 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--session" && i + 1 < argc) {
       state.id = argv[++i];
+    } else if (arg == "--type" && i + 1 < argc) {
+      state.type = argv[++i];
     } else if (arg == "--user" && i + 1 < argc) {
       state.userName = argv[++i];
       user = getpwnam(state.userName.c_str());
       if (user != nullptr) state.uid = user->pw_uid;
     } else {
-      std::fprintf(stderr, "usage: zym-login1 [--session ID] [--user NAME]\n");
+      std::fprintf(stderr, "usage: zym-login1 [--session ID] [--user NAME] [--type x11|wayland]\n");
       return 2;
     }
   }
@@ -294,5 +329,5 @@ int main(int argc, char** argv) {
   }
   if (result >= 0) result = Serve(kManagerPath, kManager, kManagerVtable);
   return zym_e2e::ServeStandIn(state.bus, result, "zym-login1", "org.freedesktop.login1",
-                               state.sessionPath);
+                               state.sessionPath, ReadCommands);
 }
