@@ -42,6 +42,7 @@ add_library(zym_linux_keyboard STATIC
   keyboard/layout_engine.cpp
   keyboard/linux_keyboard.cpp
   keyboard/output_table.cpp
+  keyboard/receiver_keymap.cpp
   keyboard/uinput_output.cpp
   keyboard/xtest_output.cpp)
 target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 zym_linux_wayland_keyboard
