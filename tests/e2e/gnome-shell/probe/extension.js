@@ -4,6 +4,10 @@
 // does (a click into a window, the screen-sharing indicator's stop, pressed
 // as the indicator does when clicked).
 //
+// A headless seat has no keyboard but the remote-desktop sessions', which
+// the lock screen closes: the probe plugs one in, as every real seat has,
+// so that windows keep their keyboard through a lock.
+//
 // gnome-shell inhibits remote access while the session mode forbids screen
 // casts (the lock screen's), except when headless, where a remote session is
 // the only way in. The cases run it headless but stand for a seat, so the
@@ -34,6 +38,8 @@ class Probe {
         this._controller = global.backend.get_remote_access_controller();
         this._inhibited = false;
         this._lockScreenKeys = 0;
+        this._keyboard = Clutter.get_default_backend().get_default_seat()
+            .create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
         this._modeChanged = Main.sessionMode.connect('updated', () => this._applySeatRule());
         this._applySeatRule();
         this._captured = global.stage.connect('captured-event', (_stage, event) => {
@@ -52,6 +58,7 @@ class Probe {
         if (this._inhibited)
             this._controller.uninhibit_remote_access();
         this._inhibited = false;
+        this._keyboard = null;
     }
 
     _applySeatRule() {
