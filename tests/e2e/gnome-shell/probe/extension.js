@@ -13,7 +13,7 @@
 // the only way in. The cases run it headless but stand for a seat, so the
 // probe applies the seat's rule: the same calls on the same mode changes.
 /* exported init */
-const { Clutter, Gio } = imports.gi;
+const { Clutter, Gio, GLib } = imports.gi;
 const Main = imports.ui.main;
 
 const INTERFACE = `
@@ -30,6 +30,7 @@ const INTERFACE = `
     <property name="RemoteAccessInhibited" type="b" access="read"/>
     <property name="Locked" type="b" access="read"/>
     <property name="LockScreenKeys" type="u" access="read"/>
+    <property name="UnlockToldAt" type="x" access="read"/>
   </interface>
 </node>`;
 
@@ -47,6 +48,13 @@ class Probe {
                 this._lockScreenKeys++;
             return Clutter.EVENT_PROPAGATE;
         });
+        // When gnome-shell last told the unlock (ActiveChanged), on the
+        // monotonic clock in microseconds.
+        this._unlockToldAt = 0;
+        this._shieldChanged = Main.screenShield?.connect('active-changed', shield => {
+            if (!shield.active)
+                this._unlockToldAt = GLib.get_monotonic_time();
+        });
         this._object = Gio.DBusExportedObject.wrapJSObject(INTERFACE, this);
         this._object.export(Gio.DBus.session, '/org/zym/E2eProbe');
     }
@@ -54,6 +62,8 @@ class Probe {
     disable() {
         this._object.unexport();
         global.stage.disconnect(this._captured);
+        if (this._shieldChanged)
+            Main.screenShield.disconnect(this._shieldChanged);
         Main.sessionMode.disconnect(this._modeChanged);
         if (this._inhibited)
             this._controller.uninhibit_remote_access();
@@ -109,6 +119,10 @@ class Probe {
 
     get LockScreenKeys() {
         return this._lockScreenKeys;
+    }
+
+    get UnlockToldAt() {
+        return this._unlockToldAt;
     }
 }
 
