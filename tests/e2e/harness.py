@@ -193,14 +193,15 @@ class Program:
 
 
 def start_bus(session, name):
-    """A dbus-daemon of the session's own, its address returned. The session
-    bus configuration lets a test's stand-in take a system service's name, so
-    it serves as a private system bus too."""
-    path = session.path(name + ".bus")
-    address = "unix:path=" + path
-    Program(session, "dbus-" + name, ["dbus-daemon", "--nofork", "--session",
-                                      "--address=" + address])
-    wait_for("the %s bus" % name, lambda: os.path.exists(path))
+    """A dbus-daemon of the session's own, its address returned once it
+    takes connections (it prints the address then). The session bus
+    configuration lets a test's stand-in take a system service's name, so it
+    serves as a private system bus too."""
+    address = "unix:path=" + session.path(name + ".bus")
+    bus = Program(session, "dbus-" + name, ["dbus-daemon", "--nofork", "--session",
+                                            "--print-address", "--address=" + address])
+    wait_for("the %s bus" % name, lambda: bus.stdout().endswith("\n") or not bus.running())
+    check(bus.running(), "the %s bus did not start: %s" % (name, bus.stderr()))
     return address
 
 

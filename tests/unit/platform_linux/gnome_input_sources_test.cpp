@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 
 #include "platform/linux/keyboard/keymaps.h"
 
@@ -20,6 +21,10 @@ struct LayoutCase {
 
 const InputSource us{"xkb", "us"}, de{"xkb", "de"}, fr{"xkb", "fr"}, ch{"xkb", "ch"};
 const InputSource deNoDead{"xkb", "de+nodeadkeys"}, anthy{"ibus", "anthy"};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InputSourceLayoutTest : public testing::TestWithParam<LayoutCase> {};
 
