@@ -28,7 +28,9 @@ constexpr const char* CauseLines[platform::HoldCauseCount] = {
 };
 
 std::deque<std::string> held;
-unsigned shownCauses = 0;
+// The causes standard error has told last.
+unsigned toldCauses = 0;
+constexpr unsigned OwnWindowBit = platform::HoldCauseBit(platform::HoldCause::OwnWindow);
 std::string normalTitle;
 // A step of typing what is held is queued on the main thread.
 bool stepQueued = false;
@@ -55,6 +57,26 @@ void TypeReading(const std::string& value) {
   if (options.decimalPoint) typed[1] = '.';
   SendKey32::TypeText(typed, true);
   if (!options.after.empty()) SendKey32::SendKeys(options.after.c_str(), true);
+}
+
+// One line on standard error: readings wait and why, or go on.
+void TellCauses(unsigned causes) {
+  if (causes == toldCauses) return;
+  toldCauses = causes;
+  if (causes == 0) {
+    std::fprintf(stderr, "zym-usb: readings are typed again (%zu waiting)\n", held.size());
+  } else {
+    std::string line = "zym-usb: readings wait:";
+    const char* separator = " ";
+    for (unsigned i = 0; i < platform::HoldCauseCount; ++i) {
+      if ((causes & (1u << i)) == 0) continue;
+      line += separator;
+      line += CauseLines[i];
+      separator = "; ";
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  std::fflush(stderr);
 }
 
 void TypeHeldReading();
@@ -90,32 +112,17 @@ void Hold(const std::string& value) {
     return;
   }
   held.push_back(value);
+  if (platform::HoldCauses() != 0) TellCauses(platform::HoldCauses());
   ShowCurrentTitle();
   QueueStep();
 }
 
-// One line on standard error at each change: readings wait and why, or go on.
-void TellCauses(unsigned causes) {
-  if (causes == 0) {
-    std::fprintf(stderr, "zym-usb: readings are typed again (%zu waiting)\n", held.size());
-  } else {
-    std::string line = "zym-usb: readings wait:";
-    const char* separator = " ";
-    for (unsigned i = 0; i < platform::HoldCauseCount; ++i) {
-      if ((causes & (1u << i)) == 0) continue;
-      line += separator;
-      line += CauseLines[i];
-      separator = "; ";
-    }
-    std::fprintf(stderr, "%s\n", line.c_str());
-  }
-  std::fflush(stderr);
-}
-
 void CausesChanged() {
+  // Every change of the lock and of an elevated window; zym-usb's own window
+  // has the focus whenever the user clicks it, which is told only once a
+  // reading waits for it.
   const unsigned causes = platform::HoldCauses();
-  if (causes != shownCauses) TellCauses(causes);
-  shownCauses = causes;
+  if (!held.empty() || (causes & ~OwnWindowBit) != (toldCauses & ~OwnWindowBit)) TellCauses(causes);
   if (!held.empty()) ShowCurrentTitle();
   QueueStep();
 }
@@ -168,7 +175,7 @@ void ClearHold() {
   held.clear();
   normalTitle.clear();
   stepQueued = false;
-  shownCauses = 0;
+  toldCauses = 0;
   platform::SetHoldCauseListener(nullptr);
 }
 

@@ -6,6 +6,7 @@ find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
 pkg_check_modules(XKBCOMMON_X11 REQUIRED IMPORTED_TARGET xkbcommon-x11 x11-xcb)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 include(GNUInstallDirs)
 
 if(NOT X11_XTest_FOUND)
@@ -64,7 +65,8 @@ add_library(zym_linux_application STATIC
   application/main_form.cpp
   application/qt_application.cpp
   application/x11_icon_name.cpp)
-target_link_libraries(zym_linux_application PUBLIC zym_platform zym_linux_x11 Qt6::Widgets X11::X11)
+target_link_libraries(zym_linux_application PUBLIC zym_platform zym_linux_x11 Qt6::Widgets X11::X11
+                                            PRIVATE PkgConfig::XCB)
 qt_add_resources(zym_linux_application "zym_icon"
   PREFIX "/"
   BASE "${PROJECT_SOURCE_DIR}/resources"

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/keyboard_constants.h"
 #include "platform/linux/application/ansi_text.h"
@@ -202,6 +204,22 @@ void QtApplication::ShowMessageBox(const char* text, const char* caption, unsign
   const QMessageBox::Icon icon =
       (type & 0xF0) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon;
   OnGuiThread([&] { ShowBox(nullptr, icon, title, message); });
+}
+
+void QtApplication::CheckTypingTarget() {
+  if (application_ == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr) return;
+  xcb_get_input_focus_reply_t* reply =
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  if (reply == nullptr) return;
+  const xcb_window_t focus = reply->focus;
+  std::free(reply);
+  bool own = false;
+  for (const QWindow* window : QGuiApplication::topLevelWindows())
+    own = own || (window->handle() != nullptr && window->winId() == focus);
+  SetHoldCause(HoldCause::OwnWindow, own);
 }
 
 void QtApplication::WakeMainThread() {

@@ -41,6 +41,10 @@ class QtApplication final : public Application {
   [[noreturn]] void EndProcess(int exitCode) override;
   void ShowErrorBox(const char* text) override;
   void WakeMainThread() override;
+  // On X11, asks the X server which window has the focus: Qt learns of a
+  // change only when its event has been read, and a reading that comes
+  // between must not go to zym-usb's own window.
+  void CheckTypingTarget() override;
 
  private:
   void OnGuiThread(const std::function<void()>& call);

@@ -84,10 +84,12 @@ def case_own_window(bins):
     try:
         check(s.prop_text(s.zym_window, "_NET_WM_USER_TIME") == "0",
               "_NET_WM_USER_TIME: " + s.xprop(s.zym_window, "_NET_WM_USER_TIME"))
+        # zym-usb asks the X server before each reading: once the focus is
+        # there, the readings wait, whether Qt has heard of it yet or not.
         s.x("xdotool", "windowfocus", "--sync", str(s.zym_window))
-        said(s, "readings wait: zym-usb's own window has the focus")
         send(s, ["5,55", "6,66"])
         wait_title(s, " 2 Werte warten - ZYM-Fenster aktiv")
+        said(s, "readings wait: zym-usb's own window has the focus")
         target = s.window("zym-e2e-target")
         s.x("xdotool", "windowfocus", "--sync", str(target))
         expect_lines(wait_lines(s, 2), ["5,55", "6,66"])

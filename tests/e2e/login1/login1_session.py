@@ -33,27 +33,32 @@ class Login1:
 
     # -- the lock screen's side: LockedHint ----------------------------------
     def lock(self):
-        self._set("lock", True)
+        return self._set("lock", True)
 
     def unlock(self):
-        self._set("unlock", False)
+        return self._set("unlock", False)
 
     def _set(self, command, locked):
-        """Returns once the change is announced on the bus."""
+        """Returns, once the change is announced on the bus, the
+        CLOCK_MONOTONIC time in ns just before the announcement."""
+        before = len(self.announcements())
         self.program.process.stdin.write(command.encode() + b"\n")
         self.program.process.stdin.flush()
-        self.wait_hint(locked)
+        return self.wait_hint(locked, before)
 
-    def wait_hint(self, locked, before=None):
-        """Waits for LockedHint's change to locked to be announced, the
-        announcements counted after the first before (default: all)."""
+    def wait_hint(self, locked, before=0):
+        """Waits for LockedHint's change to locked to be announced after the
+        first before announcements; returns its time (as _set)."""
         word = "locked" if locked else "unlocked"
-        start = before if before is not None else 0
-        wait_for("logind to announce " + word,
-                 lambda: word in self.program.stdout().split()[start:])
+
+        def announced():
+            return [t for w, t in self.announcements()[before:] if w == word]
+        return wait_for("logind to announce " + word, lambda: announced() and announced()[0])
 
     def announcements(self):
-        return len(self.program.stdout().split())
+        """Each change of LockedHint announced so far: (word, time)."""
+        return [(line.split()[0], int(line.split()[1]))
+                for line in self.program.stdout().splitlines()[1:] if len(line.split()) == 2]
 
     def locked_hint(self):
         reply = bus_call(self.address, "org.freedesktop.login1", self.path,

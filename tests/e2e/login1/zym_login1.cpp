@@ -15,7 +15,8 @@
 // Standard input takes "lock" and "unlock": LockedHint set, as a lock screen
 // that locks or unlocks sets it. Standard output says "ready" with the
 // session's path, then "locked" or "unlocked" once each change of LockedHint,
-// however made, is announced on the bus.
+// however made, is announced on the bus, each followed by the CLOCK_MONOTONIC
+// time in ns just before the announcement.
 #include <pwd.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "tests/e2e/bus_stand_in.h"
@@ -119,11 +121,14 @@ int UserState(sd_bus*, const char*, const char*, const char*, sd_bus_message* re
 // -- the session ----------------------------------------------------------------
 
 int Changed(const char* property) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
   const int result = sd_bus_emit_properties_changed(state.bus, state.sessionPath.c_str(), kSession,
                                                     property, nullptr);
   if (result >= 0 && std::strcmp(property, "LockedHint") == 0) {
     sd_bus_flush(state.bus);
-    std::printf("%s\n", state.locked ? "locked" : "unlocked");
+    std::printf("%s %lld\n", state.locked ? "locked" : "unlocked",
+                static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
     std::fflush(stdout);
   }
   return result;

@@ -22,6 +22,11 @@ class HoldTest : public AppTest {
     ZYM_USB::WatchHoldCauses();
     log.now = {2026, 12, 17, 14, 3, 27, 512, 60};
   }
+  // What a case left posted runs now, not in the next case.
+  ~HoldTest() override {
+    platform::ResetHoldCauses();
+    RunLoop();
+  }
 
   void Hand(const std::string& line) {
     ZYM_USB::LineBuffer.Clear();
@@ -122,7 +127,7 @@ TEST_F(HoldTest, TheTitleSaysHowManyWaitAndWhyAndThePanelShowsEachValue) {
   platform::SetHoldCause(HoldCause::SessionLocked, false);
   EXPECT_EQ(app.Title(), " 2 Werte warten - ZYM-Fenster aktiv");
   platform::SetHoldCause(HoldCause::OwnWindow, false);
-  // A terminal user is told each change.
+  // A terminal user is told each change while readings wait.
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "zym-usb: readings wait: the screen is locked; zym-usb's own window has the focus\n"
             "zym-usb: readings wait: zym-usb's own window has the focus\n"
@@ -134,6 +139,22 @@ TEST_F(HoldTest, TheTitleSaysHowManyWaitAndWhyAndThePanelShowsEachValue) {
   app.RunPendingSyncCalls();
   EXPECT_EQ(app.Title(), " 4,56 m/s");
   EXPECT_EQ(keyboard.TypedText(), "1,23\n4,56\n");
+}
+
+TEST_F(HoldTest, StandardErrorTellsTheLockAtOnceAndTheOwnWindowOnlyOnceAReadingWaits) {
+  ::testing::internal::CaptureStderr();
+  platform::SetHoldCause(HoldCause::OwnWindow, true);  // the user clicked zym-usb's window
+  platform::SetHoldCause(HoldCause::OwnWindow, false);
+  platform::SetHoldCause(HoldCause::SessionLocked, true);
+  platform::SetHoldCause(HoldCause::SessionLocked, false);
+  platform::SetHoldCause(HoldCause::OwnWindow, true);
+  Hand("1,23");
+  platform::SetHoldCause(HoldCause::OwnWindow, false);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "zym-usb: readings wait: the screen is locked\n"
+            "zym-usb: readings are typed again (0 waiting)\n"
+            "zym-usb: readings wait: zym-usb's own window has the focus\n"
+            "zym-usb: readings are typed again (1 waiting)\n");
 }
 
 struct TitleCase {
