@@ -207,10 +207,14 @@ def start_bus(session, name):
 
 def bus_call(address, dest, path, method, *args, check_rc=True):
     """A method call on the bus at address by dbus-send, as a user's tool
-    makes it; the reply as dbus-send prints it (None for an error reply
+    makes it; the reply as dbus-send prints it (None for an error or no reply
     without check_rc)."""
-    result = subprocess.run(["dbus-send", "--bus=" + address, "--print-reply", "--dest=" + dest,
-                             path, method] + list(args), capture_output=True, timeout=20)
+    try:
+        result = subprocess.run(["dbus-send", "--bus=" + address, "--print-reply",
+                                 "--reply-timeout=20000", "--dest=" + dest, path, method] +
+                                list(args), capture_output=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        result = subprocess.CompletedProcess([], 1, b"", b"no answer within 30 s")
     if check_rc and result.returncode != 0:
         raise Failure("%s on %s failed: %s" % (method, dest, result.stderr.decode()))
     return result.stdout.decode() if result.returncode == 0 else None

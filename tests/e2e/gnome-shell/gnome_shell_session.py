@@ -6,9 +6,9 @@ session's own, and the probe extension (probe/) through which a case sees
 what a person at the screen sees. gnome-shell starts in its overview; the
 session closes it, as a user does, before a case starts its windows."""
 
+import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 
@@ -20,8 +20,42 @@ from login1_session import Login1  # noqa: E402
 from mutter_session import MutterSession  # noqa: E402
 
 PROBE_UUID = "zym-e2e-probe@zym-usb"
+# What the probe's body (probe/probe.js) is put into: before GNOME 45 a
+# script with imports.gi and init(), since then a module with an Extension.
+PROBE_SCRIPT = ("const { Clutter, Gio, GLib } = imports.gi;\nconst Main = imports.ui.main;\n",
+                "\n/* exported init */\nfunction init() {\n    return new Probe();\n}\n")
+PROBE_MODULE = ("import Clutter from 'gi://Clutter';\nimport Gio from 'gi://Gio';\n"
+                "import GLib from 'gi://GLib';\n"
+                "import * as Main from 'resource:///org/gnome/shell/ui/main.js';\n"
+                "import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';\n",
+                "\nexport default class ProbeExtension extends Extension {\n"
+                "    enable() {\n        this._probe = new Probe();\n        this._probe.enable();\n"
+                "    }\n\n    disable() {\n        this._probe.disable();\n"
+                "        this._probe = null;\n    }\n}\n")
 PROBE_PATH = "/org/zym/E2eProbe"
 SHELL = "org.gnome.Shell"
+
+
+def shell_version():
+    """gnome-shell's major version: 43 on Debian 12, 48 on Debian 13."""
+    out = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True).stdout
+    return int(re.search(r"(\d+)\.", out).group(1))
+
+
+def install_probe(folder):
+    """The probe as an extension of the gnome-shell installed here."""
+    version = shell_version()
+    head, tail = PROBE_MODULE if version >= 45 else PROBE_SCRIPT
+    os.makedirs(folder)
+    with open(os.path.join(HERE, "probe", "probe.js")) as f:
+        body = f.read()
+    with open(os.path.join(folder, "extension.js"), "w") as f:
+        f.write(head + "\n" + body + tail)
+    with open(os.path.join(HERE, "probe", "metadata.json")) as f:
+        metadata = json.load(f)
+    metadata["shell-version"] = [str(version)]
+    with open(os.path.join(folder, "metadata.json"), "w") as f:
+        json.dump(metadata, f)
 
 
 def variant_value(reply):
@@ -49,8 +83,10 @@ class GnomeShellSession(MutterSession):
     def __init__(self, binaries, name, layouts=("us",)):
         self.layouts = list(layouts)
         super().__init__(binaries, name, self.layouts[0])
-        wait_for("the probe inside gnome-shell", lambda: self.probe_running())
-        wait_for("gnome-shell to start up", lambda: self.probe("StartedUp"), 20)
+        # A loaded machine may keep gnome-shell's start-up from its bus for
+        # many seconds: a question that goes unanswered is asked again.
+        wait_for("the probe inside gnome-shell", self.probe_running, 60)
+        wait_for("gnome-shell to start up", lambda: self.probe("StartedUp", check_rc=False), 60)
         self.close_overview()
 
     def _start_services(self, layout):
@@ -63,9 +99,10 @@ class GnomeShellSession(MutterSession):
         # written by dconf's service on the session bus, as on a desktop.
         self.env.update(XDG_SESSION_ID=self.login1.id, XDG_SESSION_TYPE="wayland",
                         XDG_CURRENT_DESKTOP="GNOME", XDG_DATA_HOME=self.path("data"))
-        extensions = os.path.join(self.path("data"), "gnome-shell", "extensions")
-        os.makedirs(extensions)
-        shutil.copytree(os.path.join(HERE, "probe"), os.path.join(extensions, PROBE_UUID))
+        install_probe(os.path.join(self.path("data"), "gnome-shell", "extensions", PROBE_UUID))
+        # gnome-shell offers its lock screen only where logind keeps its
+        # seats; a root of its own (Debian 13's) starts with an empty /run.
+        os.makedirs("/run/systemd/seats", exist_ok=True)
         self.gsettings("set", "org.gnome.shell", "enabled-extensions", "['%s']" % PROBE_UUID)
         self.gsettings("set", "org.gnome.shell", "welcome-dialog-last-shown-version", "'999'")
         self.set_input_sources(self.layouts)
@@ -95,10 +132,10 @@ class GnomeShellSession(MutterSession):
         return found[0] if found else None
 
     # -- what the probe sees ---------------------------------------------
-    def probe(self, name):
+    def probe(self, name, check_rc=True):
         reply = self.bus_call(SHELL, PROBE_PATH, "org.freedesktop.DBus.Properties.Get",
-                              "string:org.zym.E2eProbe", "string:" + name)
-        return variant_value(reply)
+                              "string:org.zym.E2eProbe", "string:" + name, check_rc=check_rc)
+        return variant_value(reply) if reply is not None else None
 
     def probe_running(self):
         check(self.mutter.running(), "gnome-shell ended:\n" + self.mutter.stderr())

@@ -12,9 +12,11 @@
 // casts (the lock screen's), except when headless, where a remote session is
 // the only way in. The cases run it headless but stand for a seat, so the
 // probe applies the seat's rule: the same calls on the same mode changes.
-/* exported init */
-const { Clutter, Gio, GLib } = imports.gi;
-const Main = imports.ui.main;
+//
+// The probe's body for every gnome-shell: the session puts the imports and
+// the entry point of the extension system of the version it runs around it
+// (gnome_shell_session.py), as GNOME 45 moved extensions to modules.
+/* global Clutter, Gio, GLib, Main */
 
 const INTERFACE = `
 <node>
@@ -124,8 +126,4 @@ class Probe {
     get UnlockToldAt() {
         return this._unlockToldAt;
     }
-}
-
-function init() {
-    return new Probe();
 }
