@@ -35,6 +35,7 @@ mount --rbind /dev "$root/dev"; mount --make-rslave "$root/dev"
 mount -t sysfs sysfs "$root/sys"
 mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
+mkdir -p "$root/run/lock"  # /var/lock, where scripts/install-deps takes its lock
 mkdir -p "$root/src" "$root/build"
 mount --bind "$src" "$root/src"; mount -o remount,bind,ro "$root/src"
 mount --bind "$build" "$root/build"
