@@ -55,7 +55,7 @@ target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 zym_l
 zym_warnings(zym_linux_keyboard)
 
 # Knowing that the screen is locked (logind, the screensavers), over sd-bus.
-add_library(zym_linux_session STATIC session/lock_watch.cpp)
+add_library(zym_linux_session STATIC session/lock_watch.cpp session/lock_witnesses.cpp)
 target_link_libraries(zym_linux_session PUBLIC zym_platform PRIVATE PkgConfig::LIBSYSTEMD)
 zym_warnings(zym_linux_session)
 

@@ -218,6 +218,34 @@ class Program:
                 self.process.wait()
 
 
+def start_bus(session, name):
+    """A dbus-daemon of the session's own, its address returned once it
+    takes connections (it prints the address then). The session bus
+    configuration lets a test's stand-in take a system service's name, so it
+    serves as a private system bus too."""
+    address = "unix:path=" + session.path(name + ".bus")
+    bus = Program(session, "dbus-" + name, ["dbus-daemon", "--nofork", "--session",
+                                            "--print-address", "--address=" + address])
+    wait_for("the %s bus" % name, lambda: bus.stdout().endswith("\n") or not bus.running())
+    check(bus.running(), "the %s bus did not start: %s" % (name, bus.stderr()))
+    return address
+
+
+def bus_call(address, dest, path, method, *args, check_rc=True):
+    """A method call on the bus at address by dbus-send, as a user's tool
+    makes it; the reply as dbus-send prints it (None for an error or no reply
+    without check_rc)."""
+    try:
+        result = subprocess.run(["dbus-send", "--bus=" + address, "--print-reply",
+                                 "--reply-timeout=20000", "--dest=" + dest, path, method] +
+                                list(args), capture_output=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        result = subprocess.CompletedProcess([], 1, b"", b"no answer within 30 s")
+    if check_rc and result.returncode != 0:
+        raise Failure("%s on %s failed: %s" % (method, dest, result.stderr.decode()))
+    return result.stdout.decode() if result.returncode == 0 else None
+
+
 # Every session of this run (an X server, a compositor, a Wine prefix), for
 # the logs and the clean-up. A session has close(), remove_files() and logs().
 SESSIONS = []

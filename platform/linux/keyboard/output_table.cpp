@@ -6,6 +6,7 @@
 #include "platform/linux/keyboard/default_layout.h"
 #include "platform/linux/keyboard/keymaps.h"
 #include "platform/linux/keyboard/kwin/kwin_fake_input.h"
+#include "platform/linux/keyboard/mutter/gnome_input_sources.h"
 #include "platform/linux/keyboard/mutter/mutter_remote_desktop.h"
 #include "platform/linux/keyboard/receiver_keymap.h"
 #include "platform/linux/keyboard/uinput_output.h"
@@ -64,6 +65,13 @@ OpenedOutput OpenMutter(OutputContext& context, std::string* error) {
   if (!keymap.Listen(context, error)) return {};
   opened.output = OpenMutterRemoteDesktop(context, error);
   if (!opened.output || !keymap.Complete(context, &opened, error)) return {};
+  // GNOME switches between its input sources inside the compositor's keymap.
+  if (opened.followKeymap && opened.receiver) {
+    if (std::unique_ptr<GnomeInputSources> sources = GnomeInputSources::Follow())
+      opened.receiver =
+          FollowInputSources(std::move(opened.receiver),
+                             KeymapPtr(xkb_keymap_ref(opened.keymap.get())), std::move(sources));
+  }
   return opened;
 }
 

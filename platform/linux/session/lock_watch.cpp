@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/application.h"
+#include "platform/linux/session/lock_witnesses.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -42,7 +42,7 @@ struct Reply {
 };
 
 void ReportLocked(bool locked) {
-  SetHoldCause(HoldCause::SessionLocked, locked);
+  linux_backend::ReportLocked(LockWitness::Session, locked);
 }
 
 class BusLockWatch final : public LockWatch {
