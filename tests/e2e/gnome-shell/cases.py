@@ -5,7 +5,7 @@ lock screen and input sources."""
 
 from gnome_shell_session import GnomeShellSession
 from harness import check, crlf, expect_lines, wait_for, wait_lines
-from sway_session import READINGS, no_keys_held
+from sway_session import ALTGR_READINGS, READINGS, no_keys_held
 
 TARGET = "zym-wayland-target"
 
@@ -148,16 +148,18 @@ def case_user_stop(bins):
 def case_input_sources(bins):
     """Two input sources, us and de: readings before, Super+Space pressed as
     a user presses it, readings after; each typed by the source in use (on de
-    "+" and "-" sit on other keys than on us)."""
+    "+" and "-" sit on other keys than on us, and "@", "{" and the like need
+    AltGr, the right Alt key of de's layout only)."""
+    readings = READINGS + ALTGR_READINGS
     s = start_typing(bins, "input-sources", ("us", "de"))
-    send(s, READINGS)
-    expect_lines(wait_lines(s, len(READINGS)), READINGS)
+    send(s, readings)
+    expect_lines(wait_lines(s, len(readings)), readings)
     s.press("125+57")  # Super_L+space
     wait_for("GNOME to switch to de", lambda: s.current_input_source() == "de")
-    send(s, READINGS)
-    expect_lines(wait_lines(s, 2 * len(READINGS)), READINGS + READINGS)
+    send(s, readings)
+    expect_lines(wait_lines(s, 2 * len(readings)), readings * 2)
     s.press("125+57")
     wait_for("GNOME to switch back to us", lambda: s.current_input_source() == "us")
-    send(s, READINGS)
-    expect_lines(wait_lines(s, 3 * len(READINGS)), READINGS * 3)
+    send(s, readings)
+    expect_lines(wait_lines(s, 3 * len(readings)), readings * 3)
     no_keys_held(s)
