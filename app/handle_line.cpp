@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/key_strings.h"
 #include "app/options.h"
 #include "app/reading_log.h"
 #include "app/zym_usb.h"
@@ -38,15 +39,17 @@ void TUSBThread::HandleLine() {
   LogReading(value);
 
   const ZYMUSB::Options& options = ZYMUSB::ProgramOptions;
-  // The keys around the value are the user's own key strings, checked at start.
-  if (!options.before.empty()) SendKey32::SendKeys(options.before.c_str(), true);
+  // The keys around the value are the user's own key strings, checked at
+  // start and again whenever the layout changes.
+  const ZYMUSB::KeyStrings& keys = ZYMUSB::KeyStringsForLayout(options);
+  if (!keys.before.empty()) SendKey32::SendKeys(keys.before.c_str(), true);
   // The bytes come from outside: the value is typed as it stands, never read
   // as key-string syntax, and nothing in it can open a box that would stop
   // the reader until somebody clicks.
   std::string typed = value;
   if (options.decimalPoint) typed[1] = '.';
   SendKey32::TypeText(typed, true);
-  if (!options.after.empty()) SendKey32::SendKeys(options.after.c_str(), true);
+  if (!keys.after.empty()) SendKey32::SendKeys(keys.after.c_str(), true);
 }
 
 }  // namespace ZYM_USB

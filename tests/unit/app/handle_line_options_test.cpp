@@ -73,6 +73,35 @@ TEST_F(HandleLineOptionsTest, ALeadingModifierOfBeforeActsOnItsOwnKeysOnly) {
   EXPECT_EQ(keyboard.TypedText(), "a,bc\n");
 }
 
+// The layout may change while the program runs (the user switches it, a
+// second one is added): a key of --before or --after that the new one lacks
+// is named once and left out of every reading, and no box opens for it.
+TEST_F(HandleLineOptionsTest, AKeyTheNewLayoutLacksIsNamedOnceAndLeftOut) {
+  keyboard.SetLayout(platform::fake::Layout::de);
+  ZYMUSB::ProgramOptions.before = "{\xe4}";    // {ä}
+  ZYMUSB::ProgramOptions.after = "\xf6{TAB}";  // ö{TAB}
+  Hand("1,23");
+  keyboard.SetLayout(platform::fake::Layout::us);
+  testing::internal::CaptureStderr();
+  Hand("4,56");
+  Hand("7,89");
+  const std::string told = testing::internal::GetCapturedStderr();
+  keyboard.SetLayout(platform::fake::Layout::de);
+  Hand("0,12");
+
+  EXPECT_EQ(keyboard.TypedText(),
+            "\xc3\xa4"
+            "1,23\xc3\xb6\t4,56\t7,89\t\xc3\xa4"
+            "0,12\xc3\xb6\t");
+  EXPECT_EQ(told,
+            "zym-usb: --before \"{\xe4}\": no key of the keyboard layout now in use types "
+            "\"\xe4\"; it is left out\n"
+            "zym-usb: --after \"\xf6{TAB}\": no key of the keyboard layout now in use types "
+            "\"\xf6\"; it is left out\n");
+  EXPECT_TRUE(keyboard.BoxTexts().empty());
+  EXPECT_TRUE(keyboard.KeysHeldDown().empty());
+}
+
 class ReadingLogTest : public HandleLineOptionsTest {
  protected:
   ReadingLogTest() { log.now = {2026, 12, 17, 14, 3, 27, 512, 60}; }
