@@ -11,7 +11,7 @@
 #include "keys/literal_keys.h"
 #include "keys/send_keys.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 namespace {
 constexpr std::size_t ValueLength = 4;
 
@@ -38,10 +38,10 @@ void TUSBThread::HandleLine() {
   // still in the log.
   LogReading(value);
 
-  const ZYMUSB::Options& options = ZYMUSB::ProgramOptions;
+  const Options& options = ProgramOptions;
   // The keys around the value are the user's own key strings, checked at
   // start and again whenever the layout changes.
-  const ZYMUSB::KeyStrings& keys = ZYMUSB::KeyStringsForLayout(options);
+  const KeyStrings& keys = KeyStringsForLayout(options);
   if (!keys.before.empty()) SendKey32::SendKeys(keys.before.c_str(), true);
   // The bytes come from outside: the value is typed as it stands, never read
   // as key-string syntax, and nothing in it can open a box that would stop
@@ -52,4 +52,4 @@ void TUSBThread::HandleLine() {
   if (!keys.after.empty()) SendKey32::SendKeys(keys.after.c_str(), true);
 }
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

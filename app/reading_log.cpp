@@ -5,7 +5,7 @@
 
 #include "platform/application.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 namespace {
 bool logging = false;
 std::string logPath;
@@ -84,4 +84,4 @@ void LogReading(std::string_view value) {
   }
 }
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

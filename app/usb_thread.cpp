@@ -4,7 +4,7 @@
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 namespace {
 constexpr unsigned char CarriageReturn = 13;
 constexpr unsigned char LineFeed = 10;
@@ -26,8 +26,8 @@ void ShowCableMissing() {
 
 // As at start: the panel says the cable is ready, the title is the program's.
 void ShowCableBack() {
-  Form1->Panel1.SetCaption("USB o.k.");
-  platform::App().SetTitle("ZYM --> USB");
+  Form1->Panel1.SetCaption(CableReadyText);
+  platform::App().SetTitle(ApplicationTitle);
 }
 }  // namespace
 
@@ -51,7 +51,7 @@ void TUSBThread::LoseCable() {
 
 void TUSBThread::AwaitCable() {
   while (!Terminated()) {
-    if (ZYMUSB::ConnectCable()) {
+    if (ConnectCable()) {
       CableMissing = false;
       Synchronize(&ShowCableBack);
       return;
@@ -97,4 +97,4 @@ void TUSBThread::Execute() {
   }
 }
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

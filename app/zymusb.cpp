@@ -11,7 +11,6 @@
 
 namespace ZYMUSB {
 namespace {
-constexpr const char* ApplicationTitle = "ZYM --> USB";
 constexpr int ExitNormal = 0;
 constexpr int ExitDriverFailure = 1;
 constexpr int ExitBadOption = 2;
@@ -30,14 +29,14 @@ void Main() {
   app.Initialize();
   // Before the open, so that the task-bar button is named whatever the open does.
   app.SetTitle(ApplicationTitle);
-  ZYM_USB::OpenReadingLog(ProgramOptions.logPath);
+  OpenReadingLog(ProgramOptions.logPath);
 
   D2XXUnit::WaitForCable = ProgramOptions.reconnect;
   // Without --reconnect a missing cable is reported and ends the process here.
-  ZYM_USB::CableMissing = !ConnectCable();
-  if (ZYM_USB::CableMissing) app.SetTitle(ZYM_USB::CableMissingTitle);
+  CableMissing = !ConnectCable();
+  if (CableMissing) app.SetTitle(CableMissingTitle);
 
-  app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
+  app.CreateForm(Form1Description, CreateForm1);
   app.Run();
   // The window is closed. End at once, whatever the reader thread is doing; a
   // driver failure whose box is still open keeps its exit code.

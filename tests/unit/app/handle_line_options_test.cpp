@@ -29,9 +29,9 @@ class HandleLineOptionsTest : public AppTest, public ::testing::WithParamInterfa
   HandleLineOptionsTest() { CreateWindowOnly(); }
 
   void Hand(const char* line) {
-    ZYM_USB::LineBuffer.Clear();
-    ZYM_USB::LineBuffer.Append(line);
-    ZYM_USB::TUSBThread::HandleLine();
+    ZYMUSB::LineBuffer.Clear();
+    ZYMUSB::LineBuffer.Append(line);
+    ZYMUSB::TUSBThread::HandleLine();
   }
 };
 
@@ -109,7 +109,7 @@ class ReadingLogTest : public HandleLineOptionsTest {
 };
 
 TEST_F(ReadingLogTest, EachReadingIsOnRecordBeforeItsFirstKeyAndIgnoredLinesAreNot) {
-  ZYM_USB::OpenReadingLog("/media/stick/zym.csv");
+  ZYMUSB::OpenReadingLog("/media/stick/zym.csv");
   ZYMUSB::ProgramOptions.decimalPoint = true;
   std::vector<std::size_t> linesAtFirstKey;
   for (const char* line : {"1,2345", "12,3", "0,5"}) {
@@ -125,7 +125,7 @@ TEST_F(ReadingLogTest, EachReadingIsOnRecordBeforeItsFirstKeyAndIgnoredLinesAreN
 }
 
 TEST_F(ReadingLogTest, AFailedWriteIsNamedOnStderrTheReadingIsTypedAndTheNextTriesAgain) {
-  ZYM_USB::OpenReadingLog("/media/stick/zym.csv");
+  ZYMUSB::OpenReadingLog("/media/stick/zym.csv");
   log.appendFailures = 1;
   ::testing::internal::CaptureStderr();
   Hand("1,23");
@@ -143,7 +143,7 @@ TEST_F(ReadingLogTest, AFileThatCannotBeOpenedShowsTheBoxAndEndsWithExitCode1) {
   ::testing::internal::CaptureStderr();
   int exitCode = -1;
   try {
-    ZYM_USB::OpenReadingLog("/root/zym.csv");
+    ZYMUSB::OpenReadingLog("/root/zym.csv");
   } catch (const platform::fake::ProcessEnded& ended) {
     exitCode = ended.exitCode;
   }
@@ -168,7 +168,7 @@ void PrintTo(const TimeCase& c, std::ostream* os) {
 class LogLineTest : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(LogLineTest, IsTheLocalTimeWithMillisecondsAndOffsetThenTheValue) {
-  EXPECT_EQ(ZYM_USB::LogLine(GetParam().time, GetParam().value), GetParam().line);
+  EXPECT_EQ(ZYMUSB::LogLine(GetParam().time, GetParam().value), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
