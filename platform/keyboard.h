@@ -1,7 +1,7 @@
 // The keyboard seam: the twelve user32 operations that key injection uses, with
 // the arguments and results of their Windows originals. The Windows backend
-// forwards to user32, the Linux backend types through one of its outputs
-// (XTest, uinput, the Wayland virtual keyboard), the tests record.
+// forwards to user32, the Linux backend types through one of the outputs of
+// its table (platform/linux/keyboard/output_table.cpp), the tests record.
 #pragma once
 
 #include "platform/win_types.h"
