@@ -25,19 +25,19 @@ Request* head = nullptr;
 Request* tail = nullptr;
 std::thread::id mainThread;
 
-Request* PopRequest() {
+// The calls queued so far, in order, and the queue emptied.
+Request* TakeRequests() {
   std::lock_guard<std::mutex> lock(queueMutex);
-  Request* request = head;
-  if (request != nullptr) {
-    head = request->next;
-    if (head == nullptr) tail = nullptr;
-  }
-  return request;
+  Request* requests = head;
+  head = tail = nullptr;
+  return requests;
 }
 
 }  // namespace
 
-void SetMainThread() { mainThread = std::this_thread::get_id(); }
+void SetMainThread() {
+  mainThread = std::this_thread::get_id();
+}
 
 void Synchronize(const std::function<void()>& call) {
   if (std::this_thread::get_id() == mainThread) {
@@ -63,8 +63,14 @@ void Synchronize(const std::function<void()>& call) {
   if (request.error) std::rethrow_exception(request.error);
 }
 
+// Only the calls queued before it began: one queued meanwhile comes with a
+// wake of its own, and waits for the next turn of the message loop, so that
+// a reader with line after line waiting never keeps the loop from what else
+// it has to do (an ending signal among it).
 void RunPendingSyncCalls() {
-  while (Request* request = PopRequest()) {
+  Request* request = TakeRequests();
+  while (request != nullptr) {
+    Request* const next = request->next;
     try {
       (*request->call)();
     } catch (...) {
@@ -75,6 +81,7 @@ void RunPendingSyncCalls() {
       request->done = true;
     }
     callDone.notify_all();
+    request = next;
   }
 }
 

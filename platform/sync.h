@@ -12,7 +12,8 @@ namespace platform {
 // thread itself, it runs the call at once.
 void Synchronize(const std::function<void()>& call);
 
-// Runs every pending call; the main thread's message loop calls this when woken.
+// Runs every call queued before it began; the main thread's message loop
+// calls this when woken.
 void RunPendingSyncCalls();
 
 // Marks the calling thread as the main thread (start-up does this first).

@@ -224,11 +224,14 @@ def terminate_with_compositor_frozen(zym, compositor_pid, bound_s=10):
     SIGTERM and waits for its end, at most bound_s (a bound against a hang,
     not a measure); the compositor goes on afterwards. Gives zym-usb's exit
     code and the seconds from the signal to its end."""
-    exited = os.pidfd_open(zym.process.pid)
+    # zym-usb itself, not the runuser it may run under (which would kill it
+    # two seconds after passing the signal on).
+    pid = descendant(zym.process.pid, "zym-usb")
+    exited = os.pidfd_open(pid)
     os.kill(compositor_pid, signal.SIGSTOP)
     try:
         start = time.monotonic()
-        zym.process.send_signal(signal.SIGTERM)
+        os.kill(pid, signal.SIGTERM)
         ended = select.select([exited], [], [], bound_s)[0]
         elapsed = time.monotonic() - start
         if not ended:
@@ -254,7 +257,8 @@ def check_end_with_compositor_frozen(s, compositor_pid, releases_when_client_goe
     s.feed_sim(crlf(["%d,%02d" % (i % 10, i % 100) for i in range(2000)]))
     wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
     rc, elapsed = terminate_with_compositor_frozen(s.zym, compositor_pid)
-    check(rc == -signal.SIGTERM, "exit %s: %s" % (rc, s.zym.stderr()))
+    # runuser tells a death by a signal as 128 + its number.
+    check(rc in (-signal.SIGTERM, 128 + signal.SIGTERM), "exit %s: %s" % (rc, s.zym.stderr()))
     if releases_when_client_goes:
         wait_for("the target to be told every release",
                  lambda: not s.key_state()[0] and not any(s.key_state()[1][:2]), 10)
