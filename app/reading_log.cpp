@@ -68,6 +68,10 @@ void OpenReadingLog(const std::string& path) {
   logging = true;
 }
 
+const std::string& LogPath() {
+  return logPath;
+}
+
 void CloseReadingLog() {
   logging = false;
   logPath.clear();

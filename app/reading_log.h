@@ -16,6 +16,9 @@ std::string LogLine(const platform::LocalTime& time, std::string_view value);
 // the "Fehler" box naming it and why, and ends the process with exit code 1.
 void OpenReadingLog(const std::string& path);
 
+// The log's path, empty without --log.
+const std::string& LogPath();
+
 // No log from now on (a test's fresh start).
 void CloseReadingLog();
 

@@ -4,6 +4,7 @@
 
 #include "app/connect_cable.h"
 #include "app/options.h"
+#include "app/reading_hold.h"
 #include "app/reading_log.h"
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
@@ -28,13 +29,15 @@ void Main() {
 
   app.Initialize();
   // Before the open, so that the task-bar button is named whatever the open does.
-  app.SetTitle(ApplicationTitle);
+  ShowTitle(ApplicationTitle);
   OpenReadingLog(ProgramOptions.logPath);
 
   D2XXUnit::WaitForCable = ProgramOptions.reconnect;
   // Without --reconnect a missing cable is reported and ends the process here.
   CableMissing = !ConnectCable();
-  if (CableMissing) app.SetTitle(CableMissingTitle);
+  if (CableMissing) ShowTitle(CableMissingTitle);
+  // Before the window exists, whose focus is one of the causes.
+  WatchHoldCauses();
 
   app.CreateForm(Form1Description, CreateForm1);
   app.Run();

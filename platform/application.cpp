@@ -6,7 +6,10 @@
 namespace platform {
 namespace {
 Application* current = nullptr;
-}
+// Main thread only: the platform reports there, and the hold reads there.
+unsigned holdCauses = 0;
+std::function<void()> holdCauseListener;
+}  // namespace
 
 Application& App() {
   if (current == nullptr) {
@@ -18,6 +21,27 @@ Application& App() {
 
 void SetApplication(Application* application) {
   current = application;
+}
+
+void SetHoldCause(HoldCause cause, bool present) {
+  const unsigned causes =
+      present ? holdCauses | HoldCauseBit(cause) : holdCauses & ~HoldCauseBit(cause);
+  if (causes == holdCauses) return;
+  holdCauses = causes;
+  if (holdCauseListener) holdCauseListener();
+}
+
+unsigned HoldCauses() {
+  return holdCauses;
+}
+
+void SetHoldCauseListener(std::function<void()> listener) {
+  holdCauseListener = std::move(listener);
+}
+
+void ResetHoldCauses() {
+  holdCauses = 0;
+  holdCauseListener = nullptr;
 }
 
 void ShowErrorBox(const char* text) {

@@ -50,7 +50,34 @@ class Application {
   virtual void ShowErrorBox(const char* text) = 0;
   // Makes the main thread's message loop run the pending synchronous calls soon.
   virtual void WakeMainThread() = 0;
+  // Looks, on the main thread just before a reading is typed, at where its
+  // keys would go, and reports what it finds with SetHoldCause. A platform
+  // that learns of every cause by events has nothing to look at.
+  virtual void CheckTypingTarget() {}
 };
+
+// Why the readings cannot go where the user means them just now: while any
+// cause is present they are held in order, and typed once every one is gone.
+enum class HoldCause : unsigned {
+  SessionLocked,   // the screen is locked: keys would go to the lock screen
+  OwnWindow,       // zym-usb's own window (or one of its boxes) has the focus
+  ElevatedWindow,  // the focused window runs at a higher integrity level
+};
+constexpr unsigned HoldCauseCount = 3;
+constexpr unsigned HoldCauseBit(HoldCause cause) {
+  return 1u << static_cast<unsigned>(cause);
+}
+
+// The platform reports, on the main thread, that a cause started or ended;
+// reporting the state it is already in changes nothing.
+void SetHoldCause(HoldCause cause, bool present);
+// The causes present, one bit each (HoldCauseBit).
+unsigned HoldCauses();
+// Run on the main thread after each change of the causes (the hand-off's hold
+// sets it once at start-up); null: nobody listens.
+void SetHoldCauseListener(std::function<void()> listener);
+// No cause present and no listener (a test's fresh start).
+void ResetHoldCauses();
 
 // The application in use, set once at start-up (or by a test).
 Application& App();

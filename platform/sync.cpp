@@ -1,9 +1,11 @@
 #include "platform/sync.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/application.h"
 
@@ -24,6 +26,7 @@ std::condition_variable callDone;
 Request* head = nullptr;
 Request* tail = nullptr;
 std::thread::id mainThread;
+std::vector<std::function<void()>> posted;
 
 // The calls queued so far, in order, and the queue emptied.
 Request* TakeRequests() {
@@ -63,6 +66,33 @@ void Synchronize(const std::function<void()>& call) {
   if (request.error) std::rethrow_exception(request.error);
 }
 
+void PostToMainThread(std::function<void()> call) {
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    posted.push_back(std::move(call));
+  }
+  App().WakeMainThread();
+}
+
+namespace {
+void RunPostedCalls() {
+  std::vector<std::function<void()>> calls;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    calls.swap(posted);
+  }
+  for (const auto& call : calls) {
+    try {
+      call();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "zym-usb: %s\n", error.what());
+    } catch (...) {
+      std::fputs("zym-usb: a call on the main thread failed\n", stderr);
+    }
+  }
+}
+}  // namespace
+
 // Only the calls queued before it began: one queued meanwhile comes with a
 // wake of its own, and waits for the next turn of the message loop, so that
 // a reader with line after line waiting never keeps the loop from what else
@@ -83,6 +113,7 @@ void RunPendingSyncCalls() {
     callDone.notify_all();
     request = next;
   }
+  RunPostedCalls();
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // three seams to the chosen keyboard output, Qt and the chosen driver, and
 // runs the program.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/command_line.h"
@@ -14,6 +15,7 @@
 #include "platform/linux/driver/driver_choice.h"
 #include "platform/linux/keyboard/keyboard_choice.h"
 #include "platform/linux/log/posix_log_file.h"
+#include "platform/linux/session/lock_watch.h"
 #include "platform/linux/x11/connection_lost.h"
 #include "platform/sync.h"
 
@@ -65,6 +67,15 @@ int main(int argc, char** argv) {
     application.Initialize();
     platform::ShowErrorBox(driverError.c_str());
     application.EndProcess(1);
+  }
+
+  // Readings wait while the screen is locked, where the system says so.
+  static std::unique_ptr<platform::linux_backend::LockWatch> lockWatch =
+      platform::linux_backend::LockWatch::Start();
+  if (lockWatch != nullptr) {
+    application.WatchReadable(lockWatch->Fd(), [] {
+      if (!lockWatch->Dispatch()) application.StopWatching(lockWatch->Fd());
+    });
   }
 
   ZYMUSB::Main();

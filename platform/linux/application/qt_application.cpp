@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -10,9 +11,11 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QWindow>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/keyboard_constants.h"
 #include "platform/linux/application/ansi_text.h"
@@ -92,6 +95,29 @@ void QtApplication::Initialize() {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) InstallX11ConnectionLostHandler();
   mainThreadEvents_ = std::make_unique<MainThreadEvents>();
   HandleEndingSignals();
+  FollowOwnFocus();
+}
+
+void QtApplication::FollowOwnFocus() {
+  // Any window of zym-usb's own with the focus (the main window, a box) would
+  // receive the keys itself: readings wait until the focus is elsewhere.
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, mainThreadEvents_.get(),
+                   [](QWindow* window) { SetHoldCause(HoldCause::OwnWindow, window != nullptr); });
+  SetHoldCause(HoldCause::OwnWindow, QGuiApplication::focusWindow() != nullptr);
+}
+
+void QtApplication::WatchReadable(int fd, std::function<void()> ready) {
+  Initialize();
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, mainThreadEvents_.get());
+  QObject::connect(notifier, &QSocketNotifier::activated, std::move(ready));
+}
+
+void QtApplication::StopWatching(int fd) {
+  for (auto* notifier : mainThreadEvents_->findChildren<QSocketNotifier*>()) {
+    if (notifier->socket() != fd) continue;
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+  }
 }
 
 void QtApplication::HandleEndingSignals() {
@@ -178,6 +204,22 @@ void QtApplication::ShowMessageBox(const char* text, const char* caption, unsign
   const QMessageBox::Icon icon =
       (type & 0xF0) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon;
   OnGuiThread([&] { ShowBox(nullptr, icon, title, message); });
+}
+
+void QtApplication::CheckTypingTarget() {
+  if (application_ == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr) return;
+  xcb_get_input_focus_reply_t* reply =
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  if (reply == nullptr) return;
+  const xcb_window_t focus = reply->focus;
+  std::free(reply);
+  bool own = false;
+  for (const QWindow* window : QGuiApplication::topLevelWindows())
+    own = own || (window->handle() != nullptr && window->winId() == focus);
+  SetHoldCause(HoldCause::OwnWindow, own);
 }
 
 void QtApplication::WakeMainThread() {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/options.h"
+#include "app/reading_hold.h"
 #include "app/reading_log.h"
 #include "platform/fake/await.h"
 
@@ -20,6 +21,8 @@ AppTest::AppTest() {
   ZYMUSB::ReconnectPeriodMs = 1;
   ZYMUSB::ProgramOptions = {};
   ZYMUSB::CloseReadingLog();
+  ZYMUSB::ClearHold();
+  platform::ResetHoldCauses();
   platform::SetKeyboard(&keyboard);
   app.HoldWakes(true);
 }
