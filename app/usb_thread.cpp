@@ -44,6 +44,7 @@ TUSBThread::TUSBThread() {
 
 void TUSBThread::LoseCable() {
   D2XXUnit::CableLost = false;
+  ZYMUSB::SayCableMissing(false);  // before the close, while the driver still knows why
   D2XXUnit::CloseDevice();
   LineBuffer.Clear();  // not joined to what follows the return
   CableMissing = true;
@@ -54,6 +55,7 @@ void TUSBThread::AwaitCable() {
   while (!Terminated()) {
     if (ConnectCable()) {
       CableMissing = false;
+      ZYMUSB::SayCableBack();
       Synchronize(&ShowCableBack);
       return;
     }

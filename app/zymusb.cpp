@@ -1,11 +1,10 @@
 #include "app/zymusb.h"
 
-#include <cstdio>
-
 #include "app/connect_cable.h"
 #include "app/options.h"
 #include "app/reading_hold.h"
 #include "app/reading_log.h"
+#include "app/startup_fault.h"
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
 #include "platform/application.h"
@@ -21,11 +20,8 @@ void Main() {
   platform::Application& app = platform::App();
   // Key strings the user wrote are checked once, before anything is shown:
   // a mistake in them must not open a box at every reading.
-  if (const std::string problem = CheckOptions(ProgramOptions); !problem.empty()) {
-    std::fprintf(stderr, "zym-usb: %s\n", problem.c_str());
-    std::fflush(stderr);
-    app.EndProcess(ExitBadOption);
-  }
+  if (const std::string problem = CheckOptions(ProgramOptions); !problem.empty())
+    ReportStartupFault(KeyStringFault(problem), ExitBadOption);
 
   app.Initialize();
   // Before the open, so that the task-bar button is named whatever the open does.
@@ -35,7 +31,10 @@ void Main() {
   D2XXUnit::WaitForCable = ProgramOptions.reconnect;
   // Without --reconnect a missing cable is reported and ends the process here.
   CableMissing = !ConnectCable();
-  if (CableMissing) ShowTitle(CableMissingTitle);
+  if (CableMissing) {
+    SayCableMissing(true);
+    ShowTitle(CableMissingTitle);
+  }
   // Before the window exists, whose focus is one of the causes.
   WatchHoldCauses();
 

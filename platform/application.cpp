@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/windows_1252.h"
 
 namespace platform {
 namespace {
@@ -49,16 +52,18 @@ void ShowErrorBox(const char* text) {
 }
 
 void ShowErrorBox(const char* text, const char* detail) {
-  // One line, so that a terminal user and the tests see what the box says.
-  if (detail != nullptr && detail[0] != '\0' && text[0] == '\0') {
-    std::fprintf(stderr, "%s\n", detail);  // an empty box: the detail is the whole line
-  } else if (detail != nullptr && detail[0] != '\0') {
-    std::fprintf(stderr, "%s (%s)\n", text, detail);
-  } else {
-    std::fprintf(stderr, "%s\n", text);
-  }
+  const bool hasDetail = detail != nullptr && detail[0] != '\0';
+  // One line, so that a terminal user and the tests see what the box says;
+  // a terminal reads UTF-8.
+  std::string line = text;
+  if (hasDetail) line = text[0] == '\0' ? detail : line + " (" + detail + ")";
+  std::fprintf(stderr, "%s\n", Utf8FromWindows1252(line).c_str());
   std::fflush(stderr);
-  App().ShowErrorBox(text);
+  // The cause and its mend on a line of their own, below the text; a box
+  // that has no text of its own shows them alone.
+  std::string box = text;
+  if (hasDetail) box = text[0] == '\0' ? detail : box + "\n" + detail;
+  App().ShowErrorBox(box.c_str());
 }
 
 }  // namespace platform

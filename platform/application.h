@@ -46,7 +46,8 @@ class Application {
   // Ends the process at once with the exit code; never waits for other threads.
   [[noreturn]] virtual void EndProcess(int exitCode) = 0;
   // Modal box captioned "Fehler" with the error icon and one OK button; callable
-  // from any thread; returns when the user has closed it.
+  // from any thread; returns when the user has closed it, or at once where no
+  // box can be shown (no desktop), having said so on standard error.
   virtual void ShowErrorBox(const char* text) = 0;
   // Makes the main thread's message loop run the pending synchronous calls soon.
   virtual void WakeMainThread() = 0;
@@ -85,8 +86,9 @@ void SetApplication(Application* application);
 
 // Writes the text as one line to standard error, then shows the error box.
 void ShowErrorBox(const char* text);
-// The same, with what else is known about the failure (null or empty: nothing)
-// added to the standard-error line only; the box shows the text alone.
+// The same, with the cause and how to mend it (null or empty: none known):
+// the box shows it on a second line, standard error in parentheses after the
+// text.
 void ShowErrorBox(const char* text, const char* detail);
 
 }  // namespace platform

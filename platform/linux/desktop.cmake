@@ -61,11 +61,13 @@ zym_warnings(zym_linux_session)
 add_library(zym_linux_application STATIC
   application/ansi_text.cpp
   application/bevel_panel.cpp
+  application/desktop_check.cpp
   application/form_style.cpp
   application/main_form.cpp
   application/qt_application.cpp
   application/x11_icon_name.cpp)
 target_link_libraries(zym_linux_application PUBLIC zym_platform zym_linux_x11 Qt6::Widgets X11::X11
+                                                   PkgConfig::WAYLAND_CLIENT
                                             PRIVATE PkgConfig::XCB)
 qt_add_resources(zym_linux_application "zym_icon"
   PREFIX "/"
@@ -75,9 +77,14 @@ zym_warnings(zym_linux_application)
 
 # The program. zym_app (app/) is added after this folder; target names are
 # resolved once the whole tree is read.
-add_executable(zym-usb main.cpp command_line.cpp)
+# The command line and the faults of the start, apart from main() for their tests.
+add_library(zym_linux_command_line STATIC command_line.cpp keyboard_fault.cpp)
+target_link_libraries(zym_linux_command_line PUBLIC zym_app zym_linux_keyboard)
+zym_warnings(zym_linux_command_line)
+
+add_executable(zym-usb main.cpp)
 target_compile_definitions(zym-usb PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
-target_link_libraries(zym-usb PRIVATE zym_app zym_linux_driver zym_linux_log zym_linux_keyboard zym_linux_wayland_keyboard
+target_link_libraries(zym-usb PRIVATE zym_app zym_linux_command_line zym_linux_driver zym_linux_log zym_linux_keyboard zym_linux_wayland_keyboard
                                       zym_linux_application zym_linux_session)
 set_target_properties(zym-usb PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 zym_warnings(zym-usb)
@@ -102,5 +109,4 @@ install(CODE "
   set(_zym_entry \"${CMAKE_CURRENT_BINARY_DIR}/desktop-entries/\${_zym_key}/zym-usb.desktop\")
   configure_file(\"${PROJECT_SOURCE_DIR}/resources/zym-usb.desktop.in\" \"\${_zym_entry}\" @ONLY)
   file(INSTALL DESTINATION \"${_zym_DATADIR}/applications\" TYPE FILE FILES \"\${_zym_entry}\")")
-install(FILES "${PROJECT_SOURCE_DIR}/resources/zym-usb.png"
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/16x16/apps)
+# Its icon, in every size, is installed with the other files of packaging/.

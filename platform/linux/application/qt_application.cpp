@@ -5,10 +5,12 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QShortcut>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWindow>
@@ -19,6 +21,7 @@
 
 #include "platform/keyboard_constants.h"
 #include "platform/linux/application/ansi_text.h"
+#include "platform/linux/application/desktop_check.h"
 #include "platform/linux/application/main_form.h"
 #include "platform/linux/x11/connection_lost.h"
 #include "platform/sync.h"
@@ -67,6 +70,10 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
   QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+  // As a Windows message box does, Ctrl+C puts the text on the clipboard: a
+  // user can paste the fault into a message to whoever looks after the lab.
+  const QShortcut copy(QKeySequence::Copy, &box,
+                       [&text] { QGuiApplication::clipboard()->setText(text); });
   box.exec();
 }
 
@@ -82,6 +89,11 @@ void QtApplication::AddExitHook(std::function<void()> hook) {
 
 void QtApplication::Initialize() {
   if (application_ != nullptr) return;
+  // Qt would end the process with an abort and a line of its own.
+  if (!NoDesktop().empty()) {
+    std::fprintf(stderr, "%s\n", NoDesktop().c_str());
+    EndProcess(1);
+  }
   // Where there is an X server (XWayland on a Wayland session) the window
   // lives there, beside what XTest types into; without one Qt's Wayland
   // platform shows it (xcb stays the fallback when Qt has no Wayland plugin).
@@ -189,6 +201,12 @@ void QtApplication::OnGuiThread(const std::function<void()>& call) {
 }
 
 void QtApplication::ShowErrorBox(const char* text) {
+  if (application_ == nullptr && !NoDesktop().empty()) {
+    // The text is on standard error already; say why no box follows.
+    std::fprintf(stderr, "%s\n", NoDesktop().c_str());
+    std::fflush(stderr);
+    return;
+  }
   Initialize();
   const QString message = FromAnsi(text);
   OnGuiThread([&] {

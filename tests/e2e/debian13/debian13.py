@@ -27,7 +27,7 @@ SUITE = "trixie"
 MIRROR = "http://deb.debian.org/debian"
 
 # Entering the root: /dev and /sys of the host, a /proc of the new PID
-# namespace, a /tmp and /run of its own; every mount ends with the namespace.
+# namespace, a /tmp and /run of their own; every mount ends with the namespace.
 ENTER = r"""
 set -e
 root=$1; src=$2; build=$3; shift 3
@@ -35,6 +35,7 @@ mount --rbind /dev "$root/dev"; mount --make-rslave "$root/dev"
 mount -t sysfs sysfs "$root/sys"
 mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
+mkdir -p "$root/run/lock"  # /var/lock, as a booted system's tmpfiles make it
 mkdir -p "$root/src" "$root/build"
 mount --bind "$src" "$root/src"; mount -o remount,bind,ro "$root/src"
 mount --bind "$build" "$root/build"
