@@ -8,7 +8,7 @@
 #include "app/reading_log.h"
 #include "app/zym_usb.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 namespace {
 constexpr std::size_t ValueLength = 4;
 
@@ -37,4 +37,4 @@ void TUSBThread::HandleLine() {
   DeliverReading(value);
 }
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "app/key_strings.h"
 #include "app/options.h"
 #include "app/reading_log.h"
 #include "keys/literal_keys.h"
@@ -10,7 +11,7 @@
 #include "platform/application.h"
 #include "platform/sync.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 namespace {
 
 // The causes as the title names them, in the order of platform::HoldCause.
@@ -47,16 +48,18 @@ void ShowCurrentTitle() {
 // The normal path of every reading: the user's keys before, the value as it
 // stands, the user's keys after.
 void TypeReading(const std::string& value) {
-  const ZYMUSB::Options& options = ZYMUSB::ProgramOptions;
-  // The keys around the value are the user's own key strings, checked at start.
-  if (!options.before.empty()) SendKey32::SendKeys(options.before.c_str(), true);
+  const Options& options = ProgramOptions;
+  // The keys around the value are the user's own key strings, checked at
+  // start and again whenever the layout changes.
+  const KeyStrings& keys = KeyStringsForLayout(options);
+  if (!keys.before.empty()) SendKey32::SendKeys(keys.before.c_str(), true);
   // The bytes come from outside: the value is typed as it stands, never read
   // as key-string syntax, and nothing in it can open a box that would stop
   // the reader until somebody clicks.
   std::string typed = value;
   if (options.decimalPoint) typed[1] = '.';
   SendKey32::TypeText(typed, true);
-  if (!options.after.empty()) SendKey32::SendKeys(options.after.c_str(), true);
+  if (!keys.after.empty()) SendKey32::SendKeys(keys.after.c_str(), true);
 }
 
 // One line on standard error: readings wait and why, or go on.
@@ -179,4 +182,4 @@ void ClearHold() {
   platform::SetHoldCauseListener(nullptr);
 }
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 
 // How many readings may wait. One more is not typed; it is named on standard
 // error and stays in the log.
@@ -35,4 +35,4 @@ std::size_t HeldReadings();
 // Nothing held, no title, no watch (a test's fresh start).
 void ClearHold();
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

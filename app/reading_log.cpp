@@ -6,7 +6,7 @@
 #include "platform/application.h"
 #include "platform/windows_1252.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 namespace {
 bool logging = false;
 std::string logPath;
@@ -93,4 +93,4 @@ void LogReading(std::string_view value) {
   }
 }
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

@@ -8,7 +8,7 @@
 
 #include "platform/log_file.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 
 std::string LogLine(const platform::LocalTime& time, std::string_view value);
 
@@ -27,4 +27,4 @@ void CloseReadingLog();
 // one line on standard error; the reading still goes on to be typed.
 void LogReading(std::string_view value);
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

@@ -5,7 +5,7 @@
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 namespace {
 constexpr unsigned char CarriageReturn = 13;
 constexpr unsigned char LineFeed = 10;
@@ -27,8 +27,8 @@ void ShowCableMissing() {
 
 // As at start: the panel says the cable is ready, the title is the program's.
 void ShowCableBack() {
-  Form1->Panel1.SetCaption("USB o.k.");
-  ShowTitle("ZYM --> USB");
+  Form1->Panel1.SetCaption(CableReadyText);
+  ShowTitle(ApplicationTitle);
 }
 }  // namespace
 
@@ -53,7 +53,7 @@ void TUSBThread::LoseCable() {
 
 void TUSBThread::AwaitCable() {
   while (!Terminated()) {
-    if (ZYMUSB::ConnectCable()) {
+    if (ConnectCable()) {
       CableMissing = false;
       ZYMUSB::SayCableBack();
       Synchronize(&ShowCableBack);
@@ -100,4 +100,4 @@ void TUSBThread::Execute() {
   }
 }
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

@@ -11,7 +11,6 @@
 
 namespace ZYMUSB {
 namespace {
-constexpr const char* ApplicationTitle = "ZYM --> USB";
 constexpr int ExitNormal = 0;
 constexpr int ExitDriverFailure = 1;
 constexpr int ExitBadOption = 2;
@@ -26,20 +25,20 @@ void Main() {
 
   app.Initialize();
   // Before the open, so that the task-bar button is named whatever the open does.
-  ZYM_USB::ShowTitle(ApplicationTitle);
-  ZYM_USB::OpenReadingLog(ProgramOptions.logPath);
+  ShowTitle(ApplicationTitle);
+  OpenReadingLog(ProgramOptions.logPath);
 
   D2XXUnit::WaitForCable = ProgramOptions.reconnect;
   // Without --reconnect a missing cable is reported and ends the process here.
-  ZYM_USB::CableMissing = !ConnectCable();
-  if (ZYM_USB::CableMissing) {
+  CableMissing = !ConnectCable();
+  if (CableMissing) {
     SayCableMissing(true);
-    ZYM_USB::ShowTitle(ZYM_USB::CableMissingTitle);
+    ShowTitle(CableMissingTitle);
   }
   // Before the window exists, whose focus is one of the causes.
-  ZYM_USB::WatchHoldCauses();
+  WatchHoldCauses();
 
-  app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
+  app.CreateForm(Form1Description, CreateForm1);
   app.Run();
   // The window is closed. End at once, whatever the reader thread is doing; a
   // driver failure whose box is still open keeps its exit code.

@@ -21,9 +21,12 @@ using platform::USHORT;
 constexpr DWORD InBufferSize = 32768;
 constexpr DWORD DeviceDescriptionSize = 50;  // 49 characters and the NUL
 
-// Written by the start-up on the main thread before the reader thread exists,
-// only read afterwards.
+// The handle: written where the cable is opened and let go, on the main thread at
+// start-up before the reader thread exists, and with --reconnect by the reader
+// thread alone once it runs.
 extern FT_HANDLE DeviceHandle;
+// The line settings: written by the start-up before the reader thread exists,
+// only read afterwards.
 extern DWORD BaudRate;
 extern UCHAR DataBits;
 extern UCHAR StopBits;

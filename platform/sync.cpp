@@ -28,14 +28,12 @@ Request* tail = nullptr;
 std::thread::id mainThread;
 std::vector<std::function<void()>> posted;
 
-Request* PopRequest() {
+// The calls queued so far, in order, and the queue emptied.
+Request* TakeRequests() {
   std::lock_guard<std::mutex> lock(queueMutex);
-  Request* request = head;
-  if (request != nullptr) {
-    head = request->next;
-    if (head == nullptr) tail = nullptr;
-  }
-  return request;
+  Request* requests = head;
+  head = tail = nullptr;
+  return requests;
 }
 
 }  // namespace
@@ -95,8 +93,14 @@ void RunPostedCalls() {
 }
 }  // namespace
 
+// Only the calls queued before it began: one queued meanwhile comes with a
+// wake of its own, and waits for the next turn of the message loop, so that
+// a reader with line after line waiting never keeps the loop from what else
+// it has to do (an ending signal among it).
 void RunPendingSyncCalls() {
-  while (Request* request = PopRequest()) {
+  Request* request = TakeRequests();
+  while (request != nullptr) {
+    Request* const next = request->next;
     try {
       (*request->call)();
     } catch (...) {
@@ -107,6 +111,7 @@ void RunPendingSyncCalls() {
       request->done = true;
     }
     callDone.notify_all();
+    request = next;
   }
   RunPostedCalls();
 }

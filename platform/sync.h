@@ -17,10 +17,11 @@ void Synchronize(const std::function<void()>& call);
 // raises has nobody to go back to: it is named on standard error.
 void PostToMainThread(std::function<void()> call);
 
-// Runs every pending synchronous call, then the calls posted before this run
-// began (one posted meanwhile waits for the next turn, so a call that posts
-// itself again lets the loop look at its other events in between); the main
-// thread's message loop calls this when woken.
+// Runs the synchronous calls and then the posted calls queued before this run
+// began (one queued meanwhile waits for the next turn, so that neither a
+// reader with line after line waiting nor a call that posts itself again
+// keeps the loop from its other events, an ending signal among them); the
+// main thread's message loop calls this when woken.
 void RunPendingSyncCalls();
 
 // Marks the calling thread as the main thread (start-up does this first).

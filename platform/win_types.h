@@ -17,6 +17,7 @@ using ULONG = std::uint32_t;
 using UINT = unsigned int;
 using BOOL = int;
 using HWND = void*;
+using HKL = void*;  // an input locale: the keyboard layout of a thread
 using HANDLE = void*;
 using HDESK = void*;
 using PSID = void*;

@@ -71,12 +71,7 @@ void FakeApplication::SetTitle(const char* title) {
 
 void FakeApplication::SetIcon(const Icon& icon) {
   const auto* fake = dynamic_cast<const FakeIcon*>(&icon);
-  const std::string name = fake != nullptr ? fake->Name() : "?";
-  {
-    std::lock_guard lock(mutex_);
-    iconName_ = name;
-  }
-  Record("SetIcon " + name);
+  Record("SetIcon " + (fake != nullptr ? fake->Name() : std::string("?")));
 }
 
 Form& FakeApplication::CreateForm(const FormDescription& description,
@@ -145,18 +140,7 @@ void FakeApplication::WakeMainThread() {
   }
   const int wake = ++wakes_;
   changed_.notify_all();
-  if (wakeHook_) {
-    const std::function<void()> hook = wakeHook_;
-    lock.unlock();
-    hook();
-    lock.lock();
-  }
   changed_.wait(lock, [&] { return !holdWakes_ || releasedWakes_ >= wake; });
-}
-
-void FakeApplication::OnWake(std::function<void()> hook) {
-  std::lock_guard lock(mutex_);
-  wakeHook_ = std::move(hook);
 }
 
 void FakeApplication::ClearEvents() {
@@ -238,11 +222,6 @@ std::vector<std::string> FakeApplication::Events() const {
 std::string FakeApplication::Title() const {
   std::lock_guard lock(mutex_);
   return title_;
-}
-
-std::optional<std::string> FakeApplication::IconName() const {
-  std::lock_guard lock(mutex_);
-  return iconName_;
 }
 
 bool FakeApplication::FormCreated() const {

@@ -105,9 +105,6 @@ class FakeApplication : public Application {
   // then run exactly one hand-off at a time. Not holding releases every wake.
   void HoldWakes(bool hold);
   void ReleaseWakes(int n);
-  // Runs hook in each WakeMainThread, on the waking thread, once the wake is
-  // counted and before any hold.
-  void OnWake(std::function<void()> hook);
   // Forgets the recorded events (a fuzz target's hand-offs set the title for
   // each reading, millions of times).
   void ClearEvents();
@@ -123,7 +120,6 @@ class FakeApplication : public Application {
   // "CreateForm", "Run", "EndProcess <code>".
   std::vector<std::string> Events() const;
   std::string Title() const;
-  std::optional<std::string> IconName() const;
   bool FormCreated() const;
   FakeForm& Form1();  // the form that CreateForm made
   std::vector<ErrorBox> ErrorBoxes() const;
@@ -137,7 +133,6 @@ class FakeApplication : public Application {
   std::thread::id mainThread_;
   std::vector<std::string> events_;
   std::string title_;
-  std::optional<std::string> iconName_;
   std::unique_ptr<FakeForm> form_;
   std::vector<ErrorBox> boxes_;
   std::optional<int> exitCode_;
@@ -149,7 +144,6 @@ class FakeApplication : public Application {
   int releasedWakes_ = 0;
   std::function<void()> loop_;
   std::function<void()> errorBoxHook_;
-  std::function<void()> wakeHook_;
 };
 
 }  // namespace platform::fake

@@ -25,7 +25,9 @@ SetEventNotificationFunction setEventNotification = nullptr;
 decltype(DriverFunctions::FT_GetQueueStatus) getQueueStatus = nullptr;
 HANDLE receiveEvent = nullptr;
 FT_HANDLE armedHandle = nullptr;
-bool eventFailed = false;
+// The handle the driver refused the event for (a dying one, during
+// --reconnect): it is read by polling, and the next handle is armed afresh.
+FT_HANDLE refusedHandle = nullptr;
 bool fineTimer = false;
 
 [[noreturn]] void Fail(const std::string& text, const char* mend) {
@@ -36,11 +38,11 @@ bool fineTimer = false;
 
 bool ArmReceiveEvent(FT_HANDLE ftHandle) {
   if (armedHandle == ftHandle) return true;
-  if (setEventNotification == nullptr || eventFailed) return false;
+  if (setEventNotification == nullptr || refusedHandle == ftHandle) return false;
   if (receiveEvent == nullptr) receiveEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (receiveEvent == nullptr ||
       setEventNotification(ftHandle, FT_EVENT_RXCHAR, receiveEvent) != FT_OK) {
-    eventFailed = true;
+    refusedHandle = ftHandle;
     return false;
   }
   armedHandle = ftHandle;
@@ -71,10 +73,11 @@ void WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs) {
 
 decltype(DriverFunctions::FT_Close) driverClose = nullptr;
 
-// The event was armed for the handle that goes: a handle opened later, even
-// one of the same value, is armed afresh.
+// The event was armed (or refused) for the handle that goes: a handle opened
+// later, even one of the same value, is armed afresh.
 FT_STATUS FT_API CloseAndDisarm(FT_HANDLE ftHandle) {
   if (armedHandle == ftHandle) armedHandle = nullptr;
+  if (refusedHandle == ftHandle) refusedHandle = nullptr;
   return driverClose(ftHandle);
 }
 

@@ -46,6 +46,8 @@ class LinuxKeyboard final : public KeyboardApi {
   void keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo) override;
   UINT MapVirtualKeyA(UINT uCode, UINT uMapType) override;
   SHORT VkKeyScanA(char ch) override;
+  // A number of the keymap and layout in use, new with each change.
+  HKL GetKeyboardLayout(DWORD idThread) override;
   SHORT GetKeyState(int nVirtKey) override;
   BOOL GetKeyboardState(BYTE* lpKeyState) override;
   BOOL SetKeyboardState(BYTE* lpKeyState) override;
@@ -82,6 +84,7 @@ class LinuxKeyboard final : public KeyboardApi {
   bool followKeymap_ = true;
   ComposeTableSource composeTable_;
   LayoutEngine engine_;
+  std::uintptr_t layoutNumber_ = 1;  // GetKeyboardLayout's answer
   MessageBox messageBox_;
 
   // Modifiers the caller holds (pressed only when a key needs them), and

@@ -8,7 +8,8 @@ import random
 import subprocess
 import time
 
-from harness import CLOSE_BOUND_S, Failure, check, crlf, expect_lines, wait_for, wait_lines
+from harness import (CLOSE_BOUND_S, Failure, check, check_end_with_compositor_frozen, crlf,
+                     expect_lines, wait_for, wait_lines)
 from kwin_session import KwinSession
 from sway_session import ALTGR_READINGS, READINGS, every_character_case, no_keys_held
 
@@ -199,6 +200,21 @@ def case_close_while_typing(bins):
     no_keys_held(s)
     for line in s.typed_lines():
         check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
+
+
+
+def frozen_typing(bins, name):
+    """zym-usb typing into the target, the compositor's process, and whether
+    it lets go of a gone client's keys (also for bench/frozen-compositor)."""
+    s = start_typing(bins, name, ["fr"])
+    # KWin 5.27 keeps the keys of a fake input whose client has gone down.
+    return s, s.kwin.process.pid, False
+
+
+def case_end_with_compositor_frozen(bins):
+    """SIGTERM while KWin is stopped (SIGSTOP) in the middle of typing: zym-usb
+    waits for it no longer than its deadline and ends as the signal asks."""
+    check_end_with_compositor_frozen(*frozen_typing(bins, "frozen"))
 
 
 def case_compositor_lost(bins):

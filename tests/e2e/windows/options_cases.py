@@ -147,6 +147,39 @@ def case_after_tab_and_log(bins):
     expect("closed: exit code", 0, s.close_zym())
 
 
+def case_event_after_reconnect(bins):
+    """A driver that refuses the receive event for a dying handle: the reader
+    polls that handle, and arms the event again for the handle of the cable's
+    return instead of polling for the rest of the run."""
+    s = WineSession(bins, "event-after-reconnect")
+    exe = s.install("notify", s.build.notify)
+    readings = s.path("readings.txt")
+    received = s.path("received.txt")
+    unplugged = s.path("unplugged")
+    log = s.path("notify.log")
+    open(readings, "wb").close()
+    start_zym(s, exe, ["--reconnect"], {
+        "ZYM_NOTIFY_INPUT": winpath(readings), "ZYM_NOTIFY_LOG": winpath(log),
+        "ZYM_NOTIFY_UNPLUGGED": winpath(unplugged), "ZYM_NOTIFY_REFUSE_FIRST": "1"})
+    s.wait_form()
+    s.start_target(received)
+    with open(readings, "ab") as f:
+        f.write(b"1,23\r")
+    wait_for("the first reading", lambda: received_text(received) == "1,23\n", 30)
+    open(unplugged, "w").close()
+    wait_title(s, " Kabel fehlt")
+    os.unlink(unplugged)
+    wait_title(s, "ZYM --> USB")
+    with open(readings, "ab") as f:
+        f.write(b"4,56\r")
+    wait_for("the reading after the return", lambda: received_text(received) == "1,23\n4,56\n",
+             30)
+    expect("the event refused, then armed for the new handle",
+           ["FT_SetEventNotification 1 refused", "FT_SetEventNotification 1 event"],
+           [line.rstrip("\n") for line in open(log)])
+    expect("closed: exit code", 0, s.close_zym())
+
+
 def case_reconnect(bins):
     """--reconnect: started without the cable the form shows "Kabel fehlt";
     the cable is found once it is there, set up as at start, readings typed;

@@ -42,7 +42,7 @@ class AppTest : public ::testing::Test {
   void StopReader();
   // Waits (bounded) until the reader's body has ended, serving nothing.
   void AwaitReaderEnd();
-  ZYM_USB::TUSBThread& Reader() { return *ZYM_USB::Form1->USBThread; }
+  ZYMUSB::TUSBThread& Reader() { return *ZYMUSB::Form1->USBThread; }
   // The driver calls made on the reader thread, as texts.
   std::vector<std::string> ReaderCalls() const;
 

@@ -18,8 +18,8 @@ class HoldTest : public AppTest {
  protected:
   HoldTest() {
     CreateWindowOnly();
-    ZYM_USB::ShowTitle("ZYM --> USB");
-    ZYM_USB::WatchHoldCauses();
+    ZYMUSB::ShowTitle("ZYM --> USB");
+    ZYMUSB::WatchHoldCauses();
     log.now = {2026, 12, 17, 14, 3, 27, 512, 60};
   }
   // What a case left posted runs now, not in the next case.
@@ -29,9 +29,9 @@ class HoldTest : public AppTest {
   }
 
   void Hand(const std::string& line) {
-    ZYM_USB::LineBuffer.Clear();
-    ZYM_USB::LineBuffer.Append(line);
-    ZYM_USB::TUSBThread::HandleLine();
+    ZYMUSB::LineBuffer.Clear();
+    ZYMUSB::LineBuffer.Append(line);
+    ZYMUSB::TUSBThread::HandleLine();
   }
 
   // Turns of the message loop until one posts nothing more; how many there were.
@@ -79,7 +79,7 @@ TEST_P(HoldCauseTest, NothingIsTypedWhileACauseIsPresentAndEverythingInOrderAfte
       Hand(step);
     }
   }
-  EXPECT_EQ(ZYM_USB::HeldReadings(), 0u);
+  EXPECT_EQ(ZYMUSB::HeldReadings(), 0u);
   EXPECT_EQ(app.Title(), " 3,33 m/s");
   EXPECT_TRUE(keyboard.KeysHeldDown().empty());
 }
@@ -176,7 +176,7 @@ TEST(HoldTitleTest, NamesTheNumberAndEveryCause) {
        " 3 Werte warten - Bildschirm gesperrt, ZYM-Fenster aktiv, Administrator-Programm"},
       {5, 0, " 5 Werte warten"},
   };
-  for (const TitleCase& c : cases) EXPECT_EQ(ZYM_USB::HoldTitle(c.waiting, c.causes), c.title);
+  for (const TitleCase& c : cases) EXPECT_EQ(ZYMUSB::HoldTitle(c.waiting, c.causes), c.title);
 }
 
 TEST_F(HoldTest, ACauseBackWhileHeldReadingsAreTypedStopsTheRestAtOnce) {
@@ -210,7 +210,7 @@ TEST_F(HoldTest, AReadingArrivingWhileHeldOnesAreTypedGoesBehindThem) {
 TEST_F(HoldTest, EachReadingIsLoggedWhenItArrivesAndTypedWithItsKeysWhenReleased) {
   ZYMUSB::ProgramOptions.after = "{TAB}";
   ZYMUSB::ProgramOptions.decimalPoint = true;
-  ZYM_USB::OpenReadingLog("/media/stick/zym.csv");
+  ZYMUSB::OpenReadingLog("/media/stick/zym.csv");
   platform::SetHoldCause(HoldCause::SessionLocked, true);
   Hand("1,23");
   Hand("4,56");
@@ -224,10 +224,10 @@ TEST_F(HoldTest, EachReadingIsLoggedWhenItArrivesAndTypedWithItsKeysWhenReleased
 }
 
 TEST_F(HoldTest, PastTheBoundAReadingIsNotTypedSaysSoAndStaysInTheLog) {
-  ZYM_USB::OpenReadingLog("/media/stick/zym.csv");
+  ZYMUSB::OpenReadingLog("/media/stick/zym.csv");
   platform::SetHoldCause(HoldCause::SessionLocked, true);
   std::string expected;
-  for (std::size_t i = 0; i < ZYM_USB::HoldCapacity; ++i) {
+  for (std::size_t i = 0; i < ZYMUSB::HoldCapacity; ++i) {
     const std::string value = std::to_string(i % 10) + "," + std::to_string(i / 10 % 100);
     Hand(value);
     expected += value + "\n";
@@ -238,12 +238,12 @@ TEST_F(HoldTest, PastTheBoundAReadingIsNotTypedSaysSoAndStaysInTheLog) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "zym-usb: 10000 readings wait already: the reading 9,99 is not typed (it is in the "
             "log /media/stick/zym.csv)\n");
-  EXPECT_EQ(log.lines.size(), ZYM_USB::HoldCapacity + 1);
+  EXPECT_EQ(log.lines.size(), ZYMUSB::HoldCapacity + 1);
   EXPECT_EQ(log.lines.back(), "2026-12-17T14:03:27.512+01:00;9,99");
-  EXPECT_EQ(ZYM_USB::HeldReadings(), ZYM_USB::HoldCapacity);
+  EXPECT_EQ(ZYMUSB::HeldReadings(), ZYMUSB::HoldCapacity);
 
   platform::SetHoldCause(HoldCause::SessionLocked, false);
-  EXPECT_EQ(RunLoop(), static_cast<int>(ZYM_USB::HoldCapacity));  // one a turn
+  EXPECT_EQ(RunLoop(), static_cast<int>(ZYMUSB::HoldCapacity));  // one a turn
   EXPECT_EQ(keyboard.TypedText(), expected);
   EXPECT_EQ(app.Title(), " 9,99 m/s");
   Hand("1,00");  // room again
@@ -252,7 +252,7 @@ TEST_F(HoldTest, PastTheBoundAReadingIsNotTypedSaysSoAndStaysInTheLog) {
 
 TEST_F(HoldTest, WithoutALogTheReadingPastTheBoundIsStillNamed) {
   platform::SetHoldCause(HoldCause::OwnWindow, true);
-  for (std::size_t i = 0; i < ZYM_USB::HoldCapacity; ++i) Hand("1,23");
+  for (std::size_t i = 0; i < ZYMUSB::HoldCapacity; ++i) Hand("1,23");
   ::testing::internal::CaptureStderr();
   Hand("4,56");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
