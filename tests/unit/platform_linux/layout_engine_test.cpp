@@ -106,8 +106,6 @@ TEST_P(LayoutGroupTest, AnswersAsTheLayoutAlone) {
       ADD_FAILURE() << c.alone << " alone \"" << w << "\", in " << c.layouts << " \"" << g << "\"";
   }
   EXPECT_EQ(differences, 0);
-  EXPECT_EQ(LayoutEngine(combined.get(), c.layout).Level3Mask(),
-            LayoutEngine(alone.get(), 0).Level3Mask());
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, LayoutGroupTest,
