@@ -3,7 +3,6 @@ mutter, typing into a native Wayland window, with no --keyboard and no
 --layout: the output and the keymap are chosen by themselves."""
 
 import random
-import re
 import signal
 import time
 
@@ -16,17 +15,9 @@ from sway_session import READINGS, every_character_case, no_keys_held
 def start_typing(bins, name, layout, sim_options=(), read_every_ms=None):
     s = MutterSession(bins, name, layout)
     s.start_sim("--hold", *sim_options, feed=True)
-    # WAYLAND_DEBUG: when zym-usb's window is drawn (its Wayland traffic is
-    # only the window's: the keys go over D-Bus).
-    s.start_zym("--device", s.slave, env={"WAYLAND_DEBUG": "client"})
+    s.start_zym_drawn("--device", s.slave)
     check("typing through mutter" in s.zym.stderr(),
           "not chosen by itself: %s" % s.zym.stderr())
-    # mutter gives the newest window the focus: the target must come after
-    # zym-usb's window has been drawn, or zym-usb's takes the focus from it
-    # (and the readings wait for the user to click into the target).
-    wait_for("zym-usb's window to be drawn",
-             lambda: re.search(r"\.ack_configure\(.*?wl_surface@\d+\.commit\(",
-                               s.zym.stderr(), re.S), 30)
     s.start_target(read_every_ms=read_every_ms)
     return s
 

@@ -4,6 +4,7 @@ keyboard layout mutter takes at start, the native Wayland target of the
 Wayland cases, zym-usb and the simulated instrument as in the X11 cases."""
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -82,6 +83,19 @@ class MutterSession(x_session.Session):
                  lambda: "typing through" in self.zym.stderr() or not self.zym.running(), 15)
         check(self.zym.running(), "zym-usb ended:\n" + self.zym.stderr())
         return self.zym
+
+    def start_zym_drawn(self, *args, env=None):
+        """zym-usb, returned once its window has been drawn: mutter gives the
+        newest window the focus, so a target started after that keeps it
+        (started before, zym-usb's window takes the focus from it and the
+        readings wait for the user to click into the target). WAYLAND_DEBUG
+        tells when: zym-usb's Wayland traffic here is only its window's, the
+        keys go over D-Bus."""
+        zym = self.start_zym(*args, env=dict(env or {}, WAYLAND_DEBUG="client"))
+        wait_for("zym-usb's window to be drawn",
+                 lambda: re.search(r"\.ack_configure\(.*?wl_surface@\d+\.commit\(",
+                                   zym.stderr(), re.S), 30)
+        return zym
 
     def start_target(self, wait=True, read_every_ms=None):
         """The native target; mutter gives the newest window the focus, so it
