@@ -23,6 +23,7 @@ import inspect
 import os
 import random
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -35,8 +36,17 @@ class Failure(Exception):
     pass
 
 
-def wait_for(what, predicate, timeout=10.0, interval=0.02):
+# How long a case waits for an event it needs (a window, a file, a line)
+# unless it names its own bound: never a guess of how long the event takes,
+# only when to give up on it, with room for a busy machine. The kernel's
+# guest, on one emulated processor, raises it.
+BOUND_S = 30.0
+
+
+def wait_for(what, predicate, timeout=None, interval=0.02):
     """Polls predicate until it returns something true; returns that."""
+    if timeout is None:
+        timeout = BOUND_S
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -154,14 +164,21 @@ class Binaries:
 
 
 class Program:
-    """A started process with its output in files of the session."""
+    """A started process with its output in files of the session. It leads
+    a process group of its own: stop() ends what it started as well (sway's
+    Xwayland, the program behind runuser or nice), and no process of a case
+    outlives it into the next."""
+
+    # How long a program has to end on SIGTERM before SIGKILL: a compositor
+    # under TCG on a busy host takes seconds.
+    STOP_GRACE_S = 10
 
     def __init__(self, session, name, args, env=None, stdin=None, cwd=None):
         self.name = name
         self.stdout_path = session.path(name + ".out")
         self.stderr_path = session.path(name + ".err")
         self.process = subprocess.Popen(
-            args, env=env or session.env, stdin=stdin, cwd=cwd,
+            args, env=env or session.env, stdin=stdin, cwd=cwd, start_new_session=True,
             stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
         session.programs.append(self)
 
@@ -182,14 +199,22 @@ class Program:
         except subprocess.TimeoutExpired:
             raise Failure("%s did not end within %.1f s" % (self.name, timeout))
 
+    def _signal_group(self, sig):
+        try:
+            os.killpg(self.process.pid, sig)
+        except (ProcessLookupError, PermissionError):
+            pass
+
     def stop(self):
         if self.process.poll() is None:
-            self.process.terminate()
+            self._signal_group(signal.SIGTERM)
             try:
-                self.process.wait(2)
+                self.process.wait(self.STOP_GRACE_S)
             except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+                pass
+        # What is left of the group, whether its leader ended by itself or not.
+        self._signal_group(signal.SIGKILL)
+        self.process.wait()
 
 
 # Every session of this run (an X server, a compositor, a Wine prefix), for

@@ -25,6 +25,11 @@ def start_typing(bins, name, layout, sim_options=(), read_every_ms=None):
 
 
 
+def keys_released(s):
+    down, mods = s.key_state()
+    return not down and mods[0] == 0 and mods[1] == 0
+
+
 def layout_case(bins, layout, name):
     s = start_typing(bins, "layout-" + layout, layout)
     check('by the keymap "%s"' % name in s.zym.stderr(),
@@ -65,7 +70,8 @@ def case_end_while_typing(bins):
     s.zym.process.send_signal(signal.SIGTERM)
     rc = s.zym.wait(5)
     check(rc == -signal.SIGTERM, "exit %s: %s" % (rc, s.zym.stderr()))
-    time.sleep(0.5)  # the target reads what mutter still had for it
+    # The target reads what mutter still had for it: every release, in time.
+    wait_for("the target to be told every release", lambda: keys_released(s))
     no_keys_held(s)
     for line in s.typed_lines():
         check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
