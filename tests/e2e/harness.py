@@ -164,21 +164,24 @@ class Binaries:
 
 
 class Program:
-    """A started process with its output in files of the session. It leads
-    a process group of its own: stop() ends what it started as well (sway's
-    Xwayland, the program behind runuser or nice), and no process of a case
-    outlives it into the next."""
+    """A started process with its output in files of the session. With
+    group, one behind a wrapper (runuser, nice) or that starts others (sway
+    its Xwayland) leads a process group of its own, and stop() ends the whole
+    group: nothing of it outlives its case into the next. Without, only the
+    process is ended (Wine's own processes serve every program of a prefix)."""
 
-    # How long a program has to end on SIGTERM before SIGKILL: a compositor
-    # under TCG on a busy host takes seconds.
-    STOP_GRACE_S = 10
+    # How long a program has to end on SIGTERM before SIGKILL; a group's gets
+    # longer: a compositor under TCG on a busy host takes seconds.
+    STOP_GRACE_S = 2
+    GROUP_STOP_GRACE_S = 10
 
-    def __init__(self, session, name, args, env=None, stdin=None, cwd=None):
+    def __init__(self, session, name, args, env=None, stdin=None, cwd=None, group=False):
         self.name = name
+        self.group = group
         self.stdout_path = session.path(name + ".out")
         self.stderr_path = session.path(name + ".err")
         self.process = subprocess.Popen(
-            args, env=env or session.env, stdin=stdin, cwd=cwd, start_new_session=True,
+            args, env=env or session.env, stdin=stdin, cwd=cwd, start_new_session=group,
             stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
         session.programs.append(self)
 
@@ -199,21 +202,25 @@ class Program:
         except subprocess.TimeoutExpired:
             raise Failure("%s did not end within %.1f s" % (self.name, timeout))
 
-    def _signal_group(self, sig):
+    def _signal(self, sig):
         try:
-            os.killpg(self.process.pid, sig)
+            if self.group:
+                os.killpg(self.process.pid, sig)
+            else:
+                self.process.send_signal(sig)
         except (ProcessLookupError, PermissionError):
             pass
 
     def stop(self):
         if self.process.poll() is None:
-            self._signal_group(signal.SIGTERM)
+            self._signal(signal.SIGTERM)
             try:
-                self.process.wait(self.STOP_GRACE_S)
+                self.process.wait(self.GROUP_STOP_GRACE_S if self.group else self.STOP_GRACE_S)
             except subprocess.TimeoutExpired:
-                pass
-        # What is left of the group, whether its leader ended by itself or not.
-        self._signal_group(signal.SIGKILL)
+                self._signal(signal.SIGKILL)
+        if self.group:
+            # What is left of the group, whether its leader ended by itself or not.
+            self._signal(signal.SIGKILL)
         self.process.wait()
 
 

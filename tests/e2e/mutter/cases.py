@@ -4,7 +4,6 @@ mutter, typing into a native Wayland window, with no --keyboard and no
 
 import random
 import signal
-import time
 
 from harness import check, crlf, expect_lines, wait_for, wait_lines
 from mutter_session import MutterSession
@@ -14,11 +13,11 @@ from sway_session import READINGS, no_keys_held
 def start_typing(bins, name, layout, sim_options=(), read_every_ms=None):
     s = MutterSession(bins, name, layout)
     s.start_sim("--hold", *sim_options, feed=True)
-    s.start_zym("--device", s.slave)
+    s.start_zym("--device", s.slave, env={"WAYLAND_DEBUG": "client"})
     check("typing through mutter" in s.zym.stderr(),
           "not chosen by itself: %s" % s.zym.stderr())
     # zym-usb's window comes up after its start line; the target must be newer.
-    time.sleep(1.0)
+    s.wait_zym_window()
     s.start_target(read_every_ms=read_every_ms)
     return s
 

@@ -4,6 +4,7 @@ keyboard layout mutter takes at start, the native Wayland target of the
 Wayland cases, zym-usb and the simulated instrument as in the X11 cases."""
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -74,6 +75,18 @@ class MutterSession(x_session.Session):
                  lambda: "typing through" in self.zym.stderr() or not self.zym.running(), 15)
         check(self.zym.running(), "zym-usb ended:\n" + self.zym.stderr())
         return self.zym
+
+    # With WAYLAND_DEBUG=client zym-usb's standard error shows its protocol:
+    # mutter activating its window is a configure with a state in its array.
+    ACTIVATED = re.compile(r"xdg_toplevel@\d+\.configure\(\d+, \d+, array\[[1-9]")
+
+    def wait_zym_window(self):
+        """Waits until mutter has shown zym-usb's window and given it the
+        focus (zym-usb started with WAYLAND_DEBUG=client): a window started
+        after it is newer and takes the focus."""
+        wait_for("mutter to activate zym-usb's window", lambda: self.ACTIVATED.search(
+            self.zym.stderr()) or not self.zym.running())
+        check(self.zym.running(), "zym-usb ended:\n" + self.zym.stderr())
 
     def start_target(self, wait=True, read_every_ms=None):
         """The native target; mutter gives the newest window the focus, so it

@@ -86,7 +86,7 @@ class SwaySession(x_session.Session):
         self.sway = Program(self, "sway", self.sway_prefix +
                             ["runuser", "-u", USER, "--", "env", "-i"] +
                             ["%s=%s" % kv for kv in self.sway_env.items()] +
-                            ["sway", "-c", config], env=self.sway_env)
+                            ["sway", "-c", config], env=self.sway_env, group=True)
 
         def sockets():
             check(self.sway.running(), "sway ended:\n" + self.sway.stderr())
@@ -184,7 +184,7 @@ class SwaySession(x_session.Session):
         self.target = Program(self, "target", self.as_user([
             self.bins.wayland_target, "--out", self.typed_path, "--events", self.events_path,
             "--ready", self.ready_path, "--seat-keyboard", layout] +
-            (["--read-every", str(read_every_ms)] if read_every_ms else [])))
+            (["--read-every", str(read_every_ms)] if read_every_ms else [])), group=True)
         wait_for("the target window to take the keyboard focus",
                  lambda: os.path.exists(self.ready_path))
         return self.target
@@ -229,7 +229,7 @@ class SwaySession(x_session.Session):
         environment = dict(self.env)
         environment.update(env or {})
         self.zym = Program(self, "zym-usb", self.as_user(
-            [self.bins.zym, "--keyboard", "wayland"] + list(args)), env=environment)
+            [self.bins.zym, "--keyboard", "wayland"] + list(args)), env=environment, group=True)
         return self.zym
 
     def close(self):

@@ -9,6 +9,7 @@ import argparse
 import contextlib
 import io
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -70,7 +71,17 @@ def running(command):
 
 
 def wait_lines(s, count, timeout=TYPING_BOUND_S):
-    return harness.wait_lines(s, count, timeout)
+    try:
+        return harness.wait_lines(s, count, timeout)
+    except harness.Failure as error:
+        # Whether the readings reached zym-usb at all: its title shows the last.
+        title = None
+        try:
+            if getattr(s, "zym_window", None) and s.xvfb is not None:
+                title = s.prop_text(s.zym_window, "WM_ICON_NAME")
+        except harness.Failure:
+            pass
+        raise harness.Failure("%s (zym-usb's title: %r)" % (error, title))
 
 
 def check_line_settings(port):
@@ -154,12 +165,14 @@ def case_pulled(bins, cable):
                 print("%s: the unplug reported after %.3f s" % (label, elapsed))
                 check(elapsed < 1.0, "%s: reported only after %.2f s" % (label, elapsed))
                 s.window("Fehler")
+                print("%s: the box up after %.1f s" % (label, time.monotonic() - start))
                 share = cpu_share(s.zym.process.pid)
                 print("%s: CPU while the box waits: %.1f %%" % (label, share * 100))
                 check(share < SPIN_SHARE, "%s: zym-usb spins after the unplug: %.0f %% of a core" %
                       (label, share * 100))
                 s.press_ok()
-                check(s.zym.wait(EXIT_BOUND_S) == 1, "%s: exit code %s" % (label, s.zym.process.returncode))
+                check(s.zym.wait(EXIT_BOUND_S) == 1,
+                      "%s: exit code %s" % (label, s.zym.process.returncode))
                 s.sync_target()
                 expect_lines(s.typed_lines(), ["1,11", "2,22"])
                 check(not s.typed().endswith("4,5"), "%s: the half reading was typed" % label)
@@ -376,9 +389,9 @@ def case_sway(bins, cable):
             witness = harness.Program(s, "evdev-text", LibinputSway.sway_prefix + [
                 os.path.join(bins.bin_dir, "zym-evdev-text"), "--name", UINPUT_NAME,
                 "--layout", "de", "--out", witness_text, "--ready", s.path("evdev.ready"),
-                "--timeout", "120"])
+                "--timeout", "120"], group=True)
             s.zym = harness.Program(s, "zym-usb", s.as_user(
-                [bins.zym, "--keyboard", "uinput"]), env=s.env)
+                [bins.zym, "--keyboard", "uinput"]), env=s.env, group=True)
             s.wait_window("ZYM")
             s.focus_target()
             # At once: the first key goes out while libinput is still
@@ -423,6 +436,38 @@ def names():
     return [name for name, _ in CASES]
 
 
+def processes():
+    """Every user-space process of the guest, by pid: not the kernel's threads
+    (no command line) nor its helpers (children of kthreadd, such as a
+    modprobe the kernel asks for)."""
+    found = {}
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            with open("/proc/%s/stat" % pid) as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (FileNotFoundError, ProcessLookupError, IndexError, ValueError):
+            continue
+        if command and parent != 2:
+            found[int(pid)] = command
+    return found
+
+
+def end_leftovers(before):
+    """The processes a case left running, ended: one that outlived its case
+    (a compositor, a zym-usb and its uinput keyboard) would change the next."""
+    left = {pid: command for pid, command in processes().items() if pid not in before}
+    for pid in left:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    return sorted(left.values())
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin-dir", required=True)
@@ -434,6 +479,7 @@ def main():
     os.makedirs("/var/lib/xkb", exist_ok=True)
     cable = Cable()
     failed = 0
+    before = processes()
     for name, run in CASES:
         if args.cases and name not in args.cases:
             continue
@@ -442,6 +488,10 @@ def main():
         harness.SESSIONS.clear()
         with contextlib.redirect_stdout(output):
             rc = harness.run_case(lambda: run(bins, cable))
+            left = end_leftovers(before)
+            if left:
+                print("FAILED: left running after the case: %s" % "; ".join(left))
+                rc = 1
         elapsed = time.monotonic() - start
         text = output.getvalue() + "%s: %s in %.1f s\n" % (name, "passed" if rc == 0
                                                           else "FAILED", elapsed)
