@@ -225,7 +225,9 @@ def case_uinput(bins, cable):
                     "--layout", layout, "--out", text_path, "--ready", ready, "--timeout", "120"])
                 s.start_zym("--keyboard", "uinput")
                 s.zym_window = s.window("ZYM")
-                wait_for("the evdev reader to open the device", lambda: os.path.exists(ready))
+                wait_for("the evdev reader to open the device",
+                         lambda: os.path.exists(ready) or not reader.running())
+                check(os.path.exists(ready), "the evdev reader failed: " + reader.stderr())
                 cable.send(crlf(READINGS))
 
                 def lines():
@@ -246,10 +248,14 @@ def case_uinput(bins, cable):
 def case_uinput_x_named(bins, cable):
     """uinput where nothing else runs: an X server with a focused target, no
     udevd, no compositor, the keymap named by --layout and the port by
-    --device. A raw evdev reader opens the device at once; every key of the
-    readings reaches it, and none is left down."""
+    --device, beside another FTDI adapter that came first (the cable is not
+    /dev/ttyUSB0). A raw evdev reader opens the device at once; every key of
+    the readings reaches it, and none is left down."""
     check(not running("systemd-udevd"), "udevd runs in the guest")
-    with plugged(cable) as port:
+    other = Cable("FT232R USB UART", name="other", udc="dummy_udc.1", serial="A50285BI")
+    with plugged(other) as other_port, plugged(cable) as port:
+        check(other_port < port, "the other adapter is not the first port: %s, %s" %
+              (other_port, port))
         s = Session(bins, "uinput-x", "us")
         try:
             s.start_target()
@@ -262,7 +268,9 @@ def case_uinput_x_named(bins, cable):
                 "--timeout", "120"])
             s.start_zym("--keyboard", "uinput", "--layout", "us", "--device", port)
             s.zym_window = s.window("ZYM")
-            wait_for("the evdev reader to open the device", lambda: os.path.exists(ready))
+            wait_for("the evdev reader to open the device",
+                     lambda: os.path.exists(ready) or not reader.running())
+            check(os.path.exists(ready), "the evdev reader failed: " + reader.stderr())
             cable.send(crlf(READINGS))
 
             def lines():
