@@ -77,15 +77,25 @@ class MutterSession(x_session.Session):
         return self.zym
 
     # With WAYLAND_DEBUG=client zym-usb's standard error shows its protocol:
-    # mutter activating its window is a configure with a state in its array.
-    ACTIVATED = re.compile(r"xdg_toplevel@\d+\.configure\(\d+, \d+, array\[[1-9]")
+    # its window is mapped with the first commit of a surface after a buffer
+    # was attached to it, and mutter decides the focus then.
+    ATTACH = re.compile(r"-> (wl_surface@\d+)\.attach\(wl_buffer@")
+
+    def zym_window_mapped(self):
+        attached = set()
+        for line in self.zym.stderr().splitlines():
+            found = self.ATTACH.search(line)
+            if found:
+                attached.add(found.group(1))
+            elif any("-> %s.commit()" % surface in line for surface in attached):
+                return True
+        return False
 
     def wait_zym_window(self):
-        """Waits until mutter has shown zym-usb's window and given it the
-        focus (zym-usb started with WAYLAND_DEBUG=client): a window started
-        after it is newer and takes the focus."""
-        wait_for("mutter to activate zym-usb's window", lambda: self.ACTIVATED.search(
-            self.zym.stderr()) or not self.zym.running())
+        """Waits until zym-usb (started with WAYLAND_DEBUG=client) has mapped
+        its window: a window started after it is newer and takes the focus."""
+        wait_for("zym-usb to map its window",
+                 lambda: self.zym_window_mapped() or not self.zym.running())
         check(self.zym.running(), "zym-usb ended:\n" + self.zym.stderr())
 
     def start_target(self, wait=True, read_every_ms=None):
