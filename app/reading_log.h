@@ -13,8 +13,12 @@ namespace ZYM_USB {
 std::string LogLine(const platform::LocalTime& time, std::string_view value);
 
 // Opens the log named by --log, if any. A file that cannot be opened shows
-// the "Fehler" box naming it and why, and ends the process with exit code 1.
+// the "Fehler" box naming it, why, and what to do, and ends the process with
+// exit code 1.
 void OpenReadingLog(const std::string& path);
+
+// The log's path, empty without --log.
+const std::string& LogPath();
 
 // No log from now on (a test's fresh start).
 void CloseReadingLog();

@@ -1,6 +1,7 @@
 // The reader thread: polls the driver, reads what is queued and frames it into
 // lines at each carriage return, handing every line to the main thread.
 #include "app/connect_cable.h"
+#include "app/reading_hold.h"
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
 
@@ -21,13 +22,13 @@ unsigned ReconnectPeriodMs = 500;
 namespace {
 void ShowCableMissing() {
   Form1->Panel1.SetCaption(CableMissingText);
-  platform::App().SetTitle(CableMissingTitle);
+  ShowTitle(CableMissingTitle);
 }
 
 // As at start: the panel says the cable is ready, the title is the program's.
 void ShowCableBack() {
   Form1->Panel1.SetCaption("USB o.k.");
-  platform::App().SetTitle("ZYM --> USB");
+  ShowTitle("ZYM --> USB");
 }
 }  // namespace
 
@@ -43,6 +44,7 @@ TUSBThread::TUSBThread() {
 
 void TUSBThread::LoseCable() {
   D2XXUnit::CableLost = false;
+  ZYMUSB::SayCableMissing(false);  // before the close, while the driver still knows why
   D2XXUnit::CloseDevice();
   LineBuffer.Clear();  // not joined to what follows the return
   CableMissing = true;
@@ -53,6 +55,7 @@ void TUSBThread::AwaitCable() {
   while (!Terminated()) {
     if (ZYMUSB::ConnectCable()) {
       CableMissing = false;
+      ZYMUSB::SayCableBack();
       Synchronize(&ShowCableBack);
       return;
     }

@@ -1,10 +1,10 @@
 #include "app/zymusb.h"
 
-#include <cstdio>
-
 #include "app/connect_cable.h"
 #include "app/options.h"
+#include "app/reading_hold.h"
 #include "app/reading_log.h"
+#include "app/startup_fault.h"
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
 #include "platform/application.h"
@@ -21,21 +21,23 @@ void Main() {
   platform::Application& app = platform::App();
   // Key strings the user wrote are checked once, before anything is shown:
   // a mistake in them must not open a box at every reading.
-  if (const std::string problem = CheckOptions(ProgramOptions); !problem.empty()) {
-    std::fprintf(stderr, "zym-usb: %s\n", problem.c_str());
-    std::fflush(stderr);
-    app.EndProcess(ExitBadOption);
-  }
+  if (const std::string problem = CheckOptions(ProgramOptions); !problem.empty())
+    ReportStartupFault(KeyStringFault(problem), ExitBadOption);
 
   app.Initialize();
   // Before the open, so that the task-bar button is named whatever the open does.
-  app.SetTitle(ApplicationTitle);
+  ZYM_USB::ShowTitle(ApplicationTitle);
   ZYM_USB::OpenReadingLog(ProgramOptions.logPath);
 
   D2XXUnit::WaitForCable = ProgramOptions.reconnect;
   // Without --reconnect a missing cable is reported and ends the process here.
   ZYM_USB::CableMissing = !ConnectCable();
-  if (ZYM_USB::CableMissing) app.SetTitle(ZYM_USB::CableMissingTitle);
+  if (ZYM_USB::CableMissing) {
+    SayCableMissing(true);
+    ZYM_USB::ShowTitle(ZYM_USB::CableMissingTitle);
+  }
+  // Before the window exists, whose focus is one of the causes.
+  ZYM_USB::WatchHoldCauses();
 
   app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
   app.Run();

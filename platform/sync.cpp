@@ -1,9 +1,11 @@
 #include "platform/sync.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/application.h"
 
@@ -24,6 +26,7 @@ std::condition_variable callDone;
 Request* head = nullptr;
 Request* tail = nullptr;
 std::thread::id mainThread;
+std::vector<std::function<void()>> posted;
 
 Request* PopRequest() {
   std::lock_guard<std::mutex> lock(queueMutex);
@@ -37,7 +40,9 @@ Request* PopRequest() {
 
 }  // namespace
 
-void SetMainThread() { mainThread = std::this_thread::get_id(); }
+void SetMainThread() {
+  mainThread = std::this_thread::get_id();
+}
 
 void Synchronize(const std::function<void()>& call) {
   if (std::this_thread::get_id() == mainThread) {
@@ -63,6 +68,33 @@ void Synchronize(const std::function<void()>& call) {
   if (request.error) std::rethrow_exception(request.error);
 }
 
+void PostToMainThread(std::function<void()> call) {
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    posted.push_back(std::move(call));
+  }
+  App().WakeMainThread();
+}
+
+namespace {
+void RunPostedCalls() {
+  std::vector<std::function<void()>> calls;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    calls.swap(posted);
+  }
+  for (const auto& call : calls) {
+    try {
+      call();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "zym-usb: %s\n", error.what());
+    } catch (...) {
+      std::fputs("zym-usb: a call on the main thread failed\n", stderr);
+    }
+  }
+}
+}  // namespace
+
 void RunPendingSyncCalls() {
   while (Request* request = PopRequest()) {
     try {
@@ -76,6 +108,7 @@ void RunPendingSyncCalls() {
     }
     callDone.notify_all();
   }
+  RunPostedCalls();
 }
 
 }  // namespace platform

@@ -12,7 +12,15 @@ namespace platform {
 // thread itself, it runs the call at once.
 void Synchronize(const std::function<void()>& call);
 
-// Runs every pending call; the main thread's message loop calls this when woken.
+// Queues call to run on the main thread at its next turn of the message loop
+// and returns at once (from any thread, the main thread too). An exception it
+// raises has nobody to go back to: it is named on standard error.
+void PostToMainThread(std::function<void()> call);
+
+// Runs every pending synchronous call, then the calls posted before this run
+// began (one posted meanwhile waits for the next turn, so a call that posts
+// itself again lets the loop look at its other events in between); the main
+// thread's message loop calls this when woken.
 void RunPendingSyncCalls();
 
 // Marks the calling thread as the main thread (start-up does this first).

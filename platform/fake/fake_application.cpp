@@ -137,6 +137,12 @@ void FakeApplication::SetErrorBoxHook(std::function<void()> hook) {
 
 void FakeApplication::WakeMainThread() {
   std::unique_lock lock(mutex_);
+  // The main thread posting to itself (platform::PostToMainThread) is not the
+  // reader's wake: neither counted nor held.
+  if (std::this_thread::get_id() == mainThread_) {
+    ++ownWakes_;
+    return;
+  }
   const int wake = ++wakes_;
   changed_.notify_all();
   if (wakeHook_) {
@@ -185,6 +191,31 @@ void FakeApplication::AwaitWakes(int n) const {
     AwaitTimedOut("wake " + std::to_string(n) + " of the main thread (woken " +
                   std::to_string(wakes_) + " times)");
   }
+}
+
+int FakeApplication::OwnWakes() const {
+  std::lock_guard lock(mutex_);
+  return ownWakes_;
+}
+
+void FakeApplication::CheckTypingTarget() {
+  std::function<void()> check;
+  {
+    std::lock_guard lock(mutex_);
+    ++targetChecks_;
+    check = targetCheck_;
+  }
+  if (check) check();
+}
+
+void FakeApplication::SetTypingTargetCheck(std::function<void()> check) {
+  std::lock_guard lock(mutex_);
+  targetCheck_ = std::move(check);
+}
+
+int FakeApplication::TypingTargetChecks() const {
+  std::lock_guard lock(mutex_);
+  return targetChecks_;
 }
 
 int FakeApplication::Wakes() const {

@@ -87,7 +87,13 @@ class FakeApplication : public Application {
   [[noreturn]] void EndProcess(int exitCode) override;
   void ShowErrorBox(const char* text) override;
   void WakeMainThread() override;
+  // Runs the test's check (SetTypingTargetCheck) and counts the call.
+  void CheckTypingTarget() override;
 
+  // What CheckTypingTarget does: the test reports causes from it, as the
+  // Windows check does.
+  void SetTypingTargetCheck(std::function<void()> check);
+  int TypingTargetChecks() const;
   // Runs inside ShowErrorBox, on the thread that shows the box, while it is open.
   void SetErrorBoxHook(std::function<void()> hook);
   // What the message loop does between showing the form and its close.
@@ -108,6 +114,8 @@ class FakeApplication : public Application {
   // Blocks until WakeMainThread has been called n times in all (see await.h).
   void AwaitWakes(int n) const;
   int Wakes() const;
+  // Wakes that the main thread asked for itself (a posted call).
+  int OwnWakes() const;
   // Blocks until EndProcess has been called (from any thread; see await.h).
   void AwaitEnd() const;
 
@@ -134,6 +142,9 @@ class FakeApplication : public Application {
   std::vector<ErrorBox> boxes_;
   std::optional<int> exitCode_;
   int wakes_ = 0;
+  int ownWakes_ = 0;
+  int targetChecks_ = 0;
+  std::function<void()> targetCheck_;
   bool holdWakes_ = false;
   int releasedWakes_ = 0;
   std::function<void()> loop_;

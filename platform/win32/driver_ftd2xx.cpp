@@ -4,6 +4,7 @@
 
 #include "platform/application.h"
 #include "platform/win32/windows_api.h"
+#include "platform/windows_1252.h"
 
 // timeBeginPeriod lives in winmm; declared here to spare <mmsystem.h>.
 extern "C" __declspec(dllimport) UINT WINAPI timeBeginPeriod(UINT uPeriod);
@@ -27,8 +28,8 @@ FT_HANDLE armedHandle = nullptr;
 bool eventFailed = false;
 bool fineTimer = false;
 
-[[noreturn]] void Fail(const std::string& text) {
-  platform::ShowErrorBox(text.c_str());
+[[noreturn]] void Fail(const std::string& text, const char* mend) {
+  platform::ShowErrorBox(text.c_str(), Ansi(mend).c_str());
   App().EndProcess(1);
   ExitProcess(1);  // not reached: the compiler does not see through the virtual call
 }
@@ -81,7 +82,9 @@ template <typename Function>
 void Resolve(HMODULE dll, const char* name, Function& slot) {
   const FARPROC address = GetProcAddress(dll, name);
   if (address == nullptr) {
-    Fail(std::string(kDriverFile) + ": Funktion " + name + " nicht gefunden");
+    Fail(std::string(kDriverFile) + ": Funktion " + name + " nicht gefunden",
+         "Einen aktuellen D2XX-Treiber von FTDI installieren (FTDIs Treiberpaket) und zym-usb neu "
+         "starten.");
   }
   slot = reinterpret_cast<Function>(reinterpret_cast<void*>(address));
 }
@@ -94,7 +97,9 @@ DriverFunctions LoadFtd2xx() {
   SetDllDirectoryA("");
   const HMODULE dll = LoadLibraryA(kDriverFile);
   if (dll == nullptr) {
-    Fail(std::string(kDriverFile) + " nicht gefunden - ist der FTDI-Treiber (D2XX) installiert?");
+    Fail(std::string(kDriverFile) + " nicht gefunden - ist der FTDI-Treiber (D2XX) installiert?",
+         "Den D2XX-Treiber von FTDI installieren (Windows Update tut es meist, wenn das Kabel zum "
+         "ersten Mal eingesteckt wird) und zym-usb neu starten.");
   }
 
   DriverFunctions functions;

@@ -116,6 +116,32 @@ def driver_error_text(prefix, status):
         return IO_ERROR
     return prefix + STATUS_TEXTS[status] if status in STATUS_TEXTS else ""
 
+# The box's second line for a status, where the driver tells no cause of its
+# own (FTDI's driver, its stand-in): what to do.
+STATUS_MENDS = {
+    1: "Der Treiber kennt das Kabel nicht mehr: das Kabel aus- und wieder einstecken und "
+       "zym-usb neu starten.",
+    2: "Kein Kabel „ZYM / USB“ gefunden: das Kabel einstecken und zym-usb neu starten.",
+    3: "Das Kabel ist da, lässt sich aber nicht öffnen: ein anderes Programm, das es benutzt "
+       "(auch ein zweites zym-usb), beenden und zym-usb neu starten.",
+    4: "Das Kabel wieder einstecken und zym-usb neu starten (mit --reconnect wartet zym-usb "
+       "selbst auf das Kabel).",
+    5: "Dem Treiber fehlen Ressourcen: andere Programme beenden oder den Rechner neu starten, "
+       "dann zym-usb neu starten.",
+    6: "Der Treiber lehnt die Einstellung der Leitung ab (4800 Baud, 8N1): einen aktuellen "
+       "FTDI-Treiber installieren.",
+}
+
+
+def driver_box(call, prefix, status):
+    """The box's lines and its line on standard error when the call fails
+    with status on a driver that tells no cause: the text and the status's
+    mend; a status without a text names the call instead."""
+    text = driver_error_text(prefix, status)
+    if not text:
+        return ["%s: status %d" % (call, status)], "%s: status %d" % (call, status)
+    return [text, STATUS_MENDS[status]], "%s (%s)" % (text, STATUS_MENDS[status])
+
 # How soon a closed window ends the process: far below the time the readings
 # still arriving take to type, far above what a busy machine needs.
 CLOSE_BOUND_S = 3.0

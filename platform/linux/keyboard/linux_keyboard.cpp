@@ -56,6 +56,10 @@ LinuxKeyboard::LinuxKeyboard(std::shared_ptr<KeyOutput> output,
       followKeymap_(followKeymap),
       engine_(keymap.get(), layout) {}
 
+LinuxKeyboard::LinuxKeyboard(OpenedOutput opened)
+    : LinuxKeyboard(std::move(opened.output), std::move(opened.receiver), std::move(opened.keymap),
+                    opened.layout, opened.followKeymap) {}
+
 void LinuxKeyboard::FollowKeymap() {
   std::uint32_t layout = 0;
   KeymapPtr changed = receiver_->ChangedKeymap(&layout);

@@ -15,6 +15,7 @@
 #include "platform/linux/keyboard/key_receiver.h"
 #include "platform/linux/keyboard/keymap_ptr.h"
 #include "platform/linux/keyboard/layout_engine.h"
+#include "platform/linux/keyboard/output_context.h"
 
 namespace platform::linux_backend {
 
@@ -27,6 +28,8 @@ class LinuxKeyboard final : public KeyboardApi {
   // keyboard of its own); with followKeymap the keymap it reports is followed.
   LinuxKeyboard(std::shared_ptr<KeyOutput> output, std::shared_ptr<KeyReceiver> receiver,
                 KeymapPtr keymap, std::uint32_t layout, bool followKeymap = true);
+  // Types through an output as its open gave it.
+  explicit LinuxKeyboard(OpenedOutput opened);
   LinuxKeyboard(const LinuxKeyboard&) = delete;
   LinuxKeyboard& operator=(const LinuxKeyboard&) = delete;
 

@@ -160,13 +160,30 @@ def case_compositor_lost(bins):
 
 def case_not_in_menu(bins):
     """A zym-usb that no installed menu entry names (the build tree's) gets no
-    fake input from KWin: asked for it, it says why and how, and ends."""
+    fake input from KWin: asked for it, it says why and how, in its box too,
+    and ends."""
     s = KwinSession(bins, "not-in-menu", ["us"])
     zym = s.start_zym("--keyboard", "kwin", program=bins.zym)
-    rc = zym.wait(15)
-    check(rc == 1, "exit code %s: %s" % (rc, zym.stderr()))
+    wait_for("the reason on standard error",
+             lambda: "KWin does not offer its fake input" in zym.stderr() or not zym.running(), 15)
     check("KWin does not offer its fake input" in zym.stderr() and
           "menu entry" in zym.stderr(), "no reason given:\n" + zym.stderr())
+    # The same in its box, as every fault of the start: closed as its close
+    # button does once KWin has it, it ends the program.
+    closes = [0]
+
+    def box_closed():
+        closes[0] += 1
+        s.run_script("close-box-%d" % closes[0],
+                     '(workspace.windowList ? workspace.windowList() :\n'
+                     ' workspace.clientList()).forEach(function (w) {\n'
+                     '  if (String(w.caption) === "Fehler") w.closeWindow();\n'
+                     '});\n')
+        return not zym.running()
+
+    wait_for("the box to be there and closed", box_closed, 15, interval=0.5)
+    rc = zym.wait(5)
+    check(rc == 1, "exit code %s: %s" % (rc, zym.stderr()))
 
 
 CASES = {"layout-" + layout: layout_case(layout) for layout in ("us", "de", "fr")}

@@ -94,7 +94,9 @@ class KwinSession(x_session.Session):
                         XDG_DATA_DIRS=":".join([os.path.join(self.prefix, "share"),
                                                 self.entries, "/usr/share"]),
                         DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(runtime, "bus"),
-                        LC_ALL="C.UTF-8")
+                        # As a Plasma session sets it: KWin 6 finds the programs it
+                        # trusts through the applications menu of this prefix.
+                        XDG_MENU_PREFIX="plasma-", LC_ALL="C.UTF-8")
         os.mkdir(self.env["HOME"])
         self.bus = Program(self, "dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                           "--address", self.env["DBUS_SESSION_BUS_ADDRESS"]])
@@ -151,8 +153,10 @@ class KwinSession(x_session.Session):
         self.dbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start")
 
     def close_zym_window(self):
-        """What the window's close button does."""
-        self.run_script("close-zym", 'workspace.clientList().forEach(function (w) {\n'
+        """What the window's close button does. KWin 6 names the list of
+        windows windowList, KWin 5 clientList."""
+        self.run_script("close-zym", '(workspace.windowList ? workspace.windowList() :\n'
+                        ' workspace.clientList()).forEach(function (w) {\n'
                         '  if (String(w.resourceClass) === "zym-usb") w.closeWindow();\n'
                         '});\n')
 

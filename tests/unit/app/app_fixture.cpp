@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/options.h"
+#include "app/reading_hold.h"
 #include "app/reading_log.h"
 #include "platform/fake/await.h"
 
@@ -20,6 +21,8 @@ AppTest::AppTest() {
   ZYM_USB::ReconnectPeriodMs = 1;
   ZYMUSB::ProgramOptions = {};
   ZYM_USB::CloseReadingLog();
+  ZYM_USB::ClearHold();
+  platform::ResetHoldCauses();
   platform::SetKeyboard(&keyboard);
   app.HoldWakes(true);
 }

@@ -15,6 +15,12 @@
 #include "platform/fake/scripted_driver.h"
 #include "platform/keyboard.h"
 
+// A box's text up to its first line break: the driver's text, without the
+// cause that the device layer adds below it.
+inline std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
 class AppTest : public ::testing::Test {
  protected:
   AppTest();

@@ -118,11 +118,16 @@ TEST_F(ReadingLogTest, AFileThatCannotBeOpenedShowsTheBoxAndEndsWithExitCode1) {
   } catch (const platform::fake::ProcessEnded& ended) {
     exitCode = ended.exitCode;
   }
-  const char* text = "Log file /root/zym.csv cannot be opened: Permission denied";
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(text) + "\n");
+  // German, as the other boxes; the second line says what to do.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Die Protokolldatei /root/zym.csv l\u00e4sst sich nicht \u00f6ffnen: Permission denied "
+            "(Den Ordner anlegen oder mit --log eine andere Datei w\u00e4hlen.)\n");
   EXPECT_EQ(exitCode, 1);
   ASSERT_EQ(app.ErrorBoxes().size(), 1u);
-  EXPECT_EQ(app.ErrorBoxes()[0].text, text);
+  EXPECT_EQ(app.ErrorBoxes()[0].text,
+            "Die Protokolldatei /root/zym.csv l\xE4sst sich nicht \xF6"
+            "ffnen: Permission denied\n"
+            "Den Ordner anlegen oder mit --log eine andere Datei w\xE4hlen.");
 }
 
 struct TimeCase {
