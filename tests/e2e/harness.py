@@ -37,8 +37,17 @@ class Failure(Exception):
     pass
 
 
-def wait_for(what, predicate, timeout=10.0, interval=0.02):
+# How long a case waits for an event it needs (a window, a file, a line)
+# unless it names its own bound: never a guess of how long the event takes,
+# only when to give up on it, with room for a busy machine. The kernel's
+# guest, on one emulated processor, raises it.
+BOUND_S = 30.0
+
+
+def wait_for(what, predicate, timeout=None, interval=0.02):
     """Polls predicate until it returns something true; returns that."""
+    if timeout is None:
+        timeout = BOUND_S
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -182,14 +191,24 @@ class Binaries:
 
 
 class Program:
-    """A started process with its output in files of the session."""
+    """A started process with its output in files of the session. With
+    group, one behind a wrapper (runuser, nice) or that starts others (sway
+    its Xwayland) leads a process group of its own, and stop() ends the whole
+    group: nothing of it outlives its case into the next. Without, only the
+    process is ended (Wine's own processes serve every program of a prefix)."""
 
-    def __init__(self, session, name, args, env=None, stdin=None, cwd=None):
+    # How long a program has to end on SIGTERM before SIGKILL; a group's gets
+    # longer: a compositor under TCG on a busy host takes seconds.
+    STOP_GRACE_S = 2
+    GROUP_STOP_GRACE_S = 10
+
+    def __init__(self, session, name, args, env=None, stdin=None, cwd=None, group=False):
         self.name = name
+        self.group = group
         self.stdout_path = session.path(name + ".out")
         self.stderr_path = session.path(name + ".err")
         self.process = subprocess.Popen(
-            args, env=env or session.env, stdin=stdin, cwd=cwd,
+            args, env=env or session.env, stdin=stdin, cwd=cwd, start_new_session=group,
             stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"))
         session.programs.append(self)
 
@@ -210,14 +229,26 @@ class Program:
         except subprocess.TimeoutExpired:
             raise Failure("%s did not end within %.1f s" % (self.name, timeout))
 
+    def _signal(self, sig):
+        try:
+            if self.group:
+                os.killpg(self.process.pid, sig)
+            else:
+                self.process.send_signal(sig)
+        except (ProcessLookupError, PermissionError):
+            pass
+
     def stop(self):
         if self.process.poll() is None:
-            self.process.terminate()
+            self._signal(signal.SIGTERM)
             try:
-                self.process.wait(2)
+                self.process.wait(self.GROUP_STOP_GRACE_S if self.group else self.STOP_GRACE_S)
             except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+                self._signal(signal.SIGKILL)
+        if self.group:
+            # What is left of the group, whether its leader ended by itself or not.
+            self._signal(signal.SIGKILL)
+        self.process.wait()
 
 
 def start_bus(session, name):

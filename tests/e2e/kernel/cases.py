@@ -4,7 +4,7 @@ guest one after the other, reports one case's outcome, or boots the Debian
 root that installs the package.
 
     cases.py --list
-    cases.py --vm        --source-dir S --build-dir B --assets DIR
+    cases.py --vm        --source-dir S --build-dir B --assets DIR [--only CASE]...
     cases.py --result CASE  (same options)
     cases.py --package      (same options)
 """
@@ -22,8 +22,9 @@ import guest_cases  # noqa: E402
 from vm import Machine, VmFailure  # noqa: E402
 
 # The guest runs the cases in sequence; a case that hangs ends at its own
-# deadline, the whole machine at this one.
-VM_DEADLINE_S = 360
+# deadline, the whole machine at this one: the cases' bounds end to end, not
+# what they take (about 300 s on a quiet host, up to twice that on a busy one).
+VM_DEADLINE_S = 900
 
 
 def assets(args, deb=None):
@@ -48,12 +49,14 @@ def run_vm(args):
     paths = assets(args)
     # The guest's /etc is the host's, read-only: sway's user is made here.
     guest_cases.sway_session.compositor_user()
-    out = out_dir(args, "vm")
+    # --only: the named cases alone, in a folder of their own (for a rerun
+    # beside the suite's machine).
+    out = out_dir(args, "vm" if not args.only else "vm-" + "-".join(args.only))
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(os.path.join(out, "results"))
     machine = Machine(paths["VMLINUX"], paths["INITRAMFS"], args.source_dir, args.build_dir, out)
     try:
-        rc = machine.run(guest_command(guest_cases.names()), VM_DEADLINE_S)
+        rc = machine.run(guest_command(args.only or guest_cases.names()), VM_DEADLINE_S)
     except VmFailure as error:
         print(machine.log("guest.log"))
         print(machine.log("console.log")[-6000:])
@@ -81,6 +84,7 @@ def main():
     parser.add_argument("--vm", action="store_true")
     parser.add_argument("--package", action="store_true")
     parser.add_argument("--result")
+    parser.add_argument("--only", action="append", choices=guest_cases.names())
     parser.add_argument("--source-dir")
     parser.add_argument("--build-dir")
     parser.add_argument("--assets")

@@ -10,7 +10,9 @@ import subprocess
 from vm import Machine, VmFailure
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEADLINE_S = 300
+# The Debian guest boots systemd from a root on 9p under TCG: a bound for a
+# busy host, not what it takes (about a minute on a quiet one).
+DEADLINE_S = 600
 
 # Runs guest/package.sh once systemd-udevd is up, then powers the machine off.
 UNIT = """[Unit]

@@ -81,7 +81,7 @@ class Session:
                      check_rc=False)
         return [int(w) for w in out.split()]
 
-    def window(self, name, timeout=10):
+    def window(self, name, timeout=None):
         return wait_for("a window named %r" % name, lambda: self.windows(name), timeout)[0]
 
     def xprop(self, window, prop):
@@ -119,7 +119,7 @@ class Session:
                              timeout=20).stdout
         return parse_ppm(ppm)
 
-    def press_ok(self, name="Fehler", timeout=10):
+    def press_ok(self, name="Fehler", timeout=None):
         """Gives the box the focus and presses Enter on it, as a user would."""
         box = self.window(name, timeout)
         self.x("xdotool", "windowfocus", "--sync", str(box))
@@ -173,7 +173,7 @@ class Session:
             args += ["--file", "-"]
         self.sim = Program(self, "sim", args, stdin=subprocess.PIPE if feed else subprocess.DEVNULL)
         first_line = wait_for("zym-sim to print its terminal",
-                              lambda: self.sim.stdout().endswith("\n") and self.sim.stdout(), 10)
+                              lambda: self.sim.stdout().endswith("\n") and self.sim.stdout())
         self.slave = first_line.splitlines()[0].strip()
         return self.slave
 
@@ -249,7 +249,7 @@ def start_typing(bins, name, layout="us", pacing=True, locks=()):
     return s
 
 
-def wait_title(s, title, timeout=10):
+def wait_title(s, title, timeout=None):
     wait_for("the application title %r" % title,
              lambda: s.prop_text(s.zym_window, "WM_ICON_NAME") == title, timeout)
 

@@ -4,7 +4,6 @@ mutter, typing into a native Wayland window, with no --keyboard and no
 
 import random
 import signal
-import time
 
 from harness import (check, check_end_with_compositor_frozen, crlf, expect_lines, wait_for,
                      wait_lines)
@@ -22,6 +21,11 @@ def start_typing(bins, name, layout, sim_options=(), read_every_ms=None):
     return s
 
 
+
+
+def keys_released(s):
+    down, mods = s.key_state()
+    return not down and mods[0] == 0 and mods[1] == 0
 
 
 def layout_case(bins, layout, name):
@@ -64,7 +68,8 @@ def case_end_while_typing(bins):
     s.zym.process.send_signal(signal.SIGTERM)
     rc = s.zym.wait(5)
     check(rc == -signal.SIGTERM, "exit %s: %s" % (rc, s.zym.stderr()))
-    time.sleep(0.5)  # the target reads what mutter still had for it
+    # The target reads what mutter still had for it: every release, in time.
+    wait_for("the target to be told every release", lambda: keys_released(s))
     no_keys_held(s)
     for line in s.typed_lines():
         check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)

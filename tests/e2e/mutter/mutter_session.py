@@ -84,17 +84,36 @@ class MutterSession(x_session.Session):
         check(self.zym.running(), "zym-usb ended:\n" + self.zym.stderr())
         return self.zym
 
+    # With WAYLAND_DEBUG=client zym-usb's standard error shows its protocol:
+    # its window is mapped with the first commit of a surface after a buffer
+    # was attached to it, and mutter decides the focus then.
+    ATTACH = re.compile(r"-> (wl_surface@\d+)\.attach\(wl_buffer@")
+
+    def zym_window_mapped(self):
+        attached = set()
+        for line in self.zym.stderr().splitlines():
+            found = self.ATTACH.search(line)
+            if found:
+                attached.add(found.group(1))
+            elif any("-> %s.commit()" % surface in line for surface in attached):
+                return True
+        return False
+
+    def wait_zym_window(self):
+        """Waits until zym-usb (started with WAYLAND_DEBUG=client) has mapped
+        its window: a window started after it is newer and takes the focus."""
+        wait_for("zym-usb to map its window",
+                 lambda: self.zym_window_mapped() or not self.zym.running())
+        check(self.zym.running(), "zym-usb ended:\n" + self.zym.stderr())
+
     def start_zym_drawn(self, *args, env=None):
-        """zym-usb, returned once its window has been drawn: mutter gives the
+        """zym-usb, returned once it has mapped its window: mutter gives the
         newest window the focus, so a target started after that keeps it
         (started before, zym-usb's window takes the focus from it and the
-        readings wait for the user to click into the target). WAYLAND_DEBUG
-        tells when: zym-usb's Wayland traffic here is only its window's, the
-        keys go over D-Bus."""
+        readings wait for the user to click into the target). Its Wayland
+        traffic here is only its window's: the keys go over D-Bus."""
         zym = self.start_zym(*args, env=dict(env or {}, WAYLAND_DEBUG="client"))
-        wait_for("zym-usb's window to be drawn",
-                 lambda: re.search(r"\.ack_configure\(.*?wl_surface@\d+\.commit\(",
-                                   zym.stderr(), re.S), 30)
+        self.wait_zym_window()
         return zym
 
     def start_target(self, wait=True, read_every_ms=None):

@@ -31,7 +31,7 @@ def case_no_seat_keyboard(bins):
     s.typed_path = os.path.join(s.shared, "typed.txt")
     s.events_path = os.path.join(s.shared, "events.txt")
     s.target = Program(s, "target", s.as_user([
-        bins.wayland_target, "--out", s.typed_path, "--events", s.events_path]))
+        bins.wayland_target, "--out", s.typed_path, "--events", s.events_path]), group=True)
     s.wait_window("zym-wayland-target", focused=True)
     s.start_sim("--hold", feed=True)
     s.start_zym("--device", s.slave, env={"XKB_DEFAULT_LAYOUT": "de"})

@@ -6,9 +6,12 @@ instrument are started as in the X11 cases (x_session.py)."""
 import json
 import os
 import pwd
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
 import harness  # noqa: E402
@@ -17,6 +20,15 @@ from harness import (Failure, Program, check, every_character_readings, expect_l
                      wait_for, wait_lines)
 
 USER = "zym-sway"
+
+# How long an answer on sway's IPC socket may take: a bound, not a guess. sway
+# opens its sockets before it has loaded its configuration and started its
+# backends, and answers once its event loop runs, which under TCG on a busy
+# host is many seconds later (swaymsg gives up after a fixed 3 s).
+IPC_BOUND_S = 60
+IPC_MAGIC = b"i3-ipc"
+IPC_RUN_COMMAND = 0
+IPC_GET_TREE = 4
 
 # zym-usb's window never takes the focus from the target: it types into
 # whatever has the focus, from its first reading on.
@@ -75,7 +87,7 @@ class SwaySession(x_session.Session):
         self.sway = Program(self, "sway", self.sway_prefix +
                             ["runuser", "-u", USER, "--", "env", "-i"] +
                             ["%s=%s" % kv for kv in self.sway_env.items()] +
-                            ["sway", "-c", config], env=self.sway_env)
+                            ["sway", "-c", config], env=self.sway_env, group=True)
 
         def sockets():
             check(self.sway.running(), "sway ended:\n" + self.sway.stderr())
@@ -84,7 +96,7 @@ class SwaySession(x_session.Session):
             wayland = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
             return ipc and wayland and (ipc[0], wayland[0])
 
-        ipc, wayland = wait_for("sway to open its sockets", sockets, 15)
+        ipc, wayland = wait_for("sway to open its sockets", sockets, IPC_BOUND_S)
         self.env = {k: v for k, v in os.environ.items()
                     if not k.startswith(("QT_", "XAUTHORITY", "ZYM_", "XMODIFIERS", "DISPLAY",
                                          "WAYLAND_", "SWAYSOCK"))}
@@ -95,7 +107,7 @@ class SwaySession(x_session.Session):
         self.swaymsg("exec", "sh -c 'printenv DISPLAY > %s.new && mv %s.new %s'"
                      % ((display_file,) * 3))
         self.display = wait_for("sway to say which display XWayland has", lambda: (
-            os.path.exists(display_file) and open(display_file).read().strip()), 10)
+            os.path.exists(display_file) and open(display_file).read().strip()), IPC_BOUND_S)
         self.env["DISPLAY"] = self.display
         self.shared = shared
 
@@ -104,13 +116,41 @@ class SwaySession(x_session.Session):
         case run as the compositor's user."""
         return ["runuser", "-u", USER, "--"] + list(args)
 
+    def ipc(self, kind, payload=""):
+        """One message on sway's IPC socket and its answer, as JSON."""
+        deadline = time.monotonic() + IPC_BOUND_S
+        body = payload.encode()
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as conn:
+            conn.settimeout(IPC_BOUND_S)
+            conn.connect(self.env["SWAYSOCK"])
+            conn.sendall(IPC_MAGIC + struct.pack("=II", len(body), kind) + body)
+
+            def read(count):
+                data = b""
+                while len(data) < count:
+                    conn.settimeout(max(0.001, deadline - time.monotonic()))
+                    try:
+                        chunk = conn.recv(count - len(data))
+                    except socket.timeout:
+                        chunk = None
+                    if not chunk:
+                        check(self.sway.running(), "sway ended:\n" + self.sway.stderr())
+                        raise Failure("sway did not answer %r within %d s" %
+                                      (payload or kind, IPC_BOUND_S))
+                    data += chunk
+                return data
+            header = read(len(IPC_MAGIC) + 8)
+            length, _ = struct.unpack("=II", header[len(IPC_MAGIC):])
+            return json.loads(read(length).decode())
+
     def swaymsg(self, *args):
-        result = subprocess.run(["swaymsg"] + list(args), env=self.env, capture_output=True,
-                                timeout=20)
-        if result.returncode != 0:
-            raise Failure("swaymsg %s failed: %s%s" % (" ".join(args), result.stdout.decode(),
-                                                      result.stderr.decode()))
-        return result.stdout.decode()
+        """A command, its words as swaymsg takes them; fails when sway
+        refuses it."""
+        command = " ".join(args)
+        results = self.ipc(IPC_RUN_COMMAND, command)
+        if not all(r.get("success") for r in results):
+            raise Failure("sway refused %r: %s" % (command, results))
+        return results
 
     def windows(self):
         """Every window of the tree as (title, app_id or X class, focused)."""
@@ -124,10 +164,10 @@ class SwaySession(x_session.Session):
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 walk(child)
 
-        walk(json.loads(self.swaymsg("-t", "get_tree", "-r")))
+        walk(self.ipc(IPC_GET_TREE))
         return found
 
-    def wait_window(self, title, timeout=10, focused=False):
+    def wait_window(self, title, timeout=None, focused=False):
         """Waits for the window (and, with focused, for it to have the focus)."""
         return wait_for("a window titled %r%s" % (title, " with the focus" if focused else ""),
                         lambda: [w for w in self.windows()
@@ -145,7 +185,7 @@ class SwaySession(x_session.Session):
         self.target = Program(self, "target", self.as_user([
             self.bins.wayland_target, "--out", self.typed_path, "--events", self.events_path,
             "--ready", self.ready_path, "--seat-keyboard", layout] +
-            (["--read-every", str(read_every_ms)] if read_every_ms else [])))
+            (["--read-every", str(read_every_ms)] if read_every_ms else [])), group=True)
         wait_for("the target window to take the keyboard focus",
                  lambda: os.path.exists(self.ready_path))
         return self.target
@@ -190,7 +230,7 @@ class SwaySession(x_session.Session):
         environment = dict(self.env)
         environment.update(env or {})
         self.zym = Program(self, "zym-usb", self.as_user(
-            [self.bins.zym, "--keyboard", "wayland"] + list(args)), env=environment)
+            [self.bins.zym, "--keyboard", "wayland"] + list(args)), env=environment, group=True)
         return self.zym
 
     def close(self):

@@ -126,6 +126,13 @@ class Cable:
         # One write, one packet: the next one waits until this one has left.
         termios.tcdrain(self.gs)
 
+    def packet(self, data):
+        """Sends data in one packet, as the chip does with what arrived
+        within its latency time: the port's reader gets it in one piece."""
+        if len(data) > PACKET - len(STATUS):
+            raise CableFailure("%d bytes do not fit in one packet" % len(data))
+        self._packet(data, None)
+
     def send(self, data, rate=BYTES_PER_SECOND, stamps=None):
         """Sends data as the line delivers it: at rate bytes a second, in
         packets of what arrived within the latency time (at most 62 bytes).

@@ -9,6 +9,7 @@ import argparse
 import contextlib
 import io
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -31,6 +32,13 @@ UINPUT_NAME = "zym-usb virtual keyboard"
 # A reader that spins takes a whole core; a waiting one next to nothing. The
 # bound leaves room for the box being drawn on the emulated processor.
 SPIN_SHARE = 0.10
+# Bounds, not guesses: a case fails only when what it waits for has not come
+# by then, and each holds for the guest's one emulated processor on a busy
+# host (a window of Qt's or a box drawn under TCG takes seconds there). The
+# harness's bound for every other wait is raised to the same in main().
+WAIT_BOUND_S = 60.0
+TYPING_BOUND_S = 60  # with no line typed meanwhile
+EXIT_BOUND_S = 30
 
 
 def cpu_seconds(pid):
@@ -52,8 +60,30 @@ def cpu_share(pid, seconds=2.0):
     return (cpu_seconds(pid) - before) / seconds
 
 
-def wait_lines(s, count, timeout=30):
-    return harness.wait_lines(s, count, timeout)
+def running(command):
+    """Whether a process of that name runs in the guest."""
+    for pid in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/comm" % pid) as f:
+                if f.read().strip() == command:
+                    return True
+        except (FileNotFoundError, NotADirectoryError, ProcessLookupError):
+            pass
+    return False
+
+
+def wait_lines(s, count, timeout=TYPING_BOUND_S):
+    try:
+        return harness.wait_lines(s, count, timeout)
+    except harness.Failure as error:
+        # Whether the readings reached zym-usb at all: its title shows the last.
+        title = None
+        try:
+            if getattr(s, "zym_window", None) and s.xvfb is not None:
+                title = s.prop_text(s.zym_window, "WM_ICON_NAME")
+        except harness.Failure:
+            pass
+        raise harness.Failure("%s (zym-usb's title: %r)" % (error, title))
 
 
 def check_line_settings(port):
@@ -71,7 +101,7 @@ def start_on_cable(bins, name, layout="us", zym_args=()):
     """zym-usb finding the cable by itself, typing into the target window."""
     s = Session(bins, name, layout)
     s.start_zym(*zym_args)
-    s.zym_window = s.window("ZYM", timeout=30)
+    s.zym_window = s.window("ZYM")
     s.start_target()
     return s
 
@@ -127,22 +157,24 @@ def case_pulled(bins, cable):
         with plugged(cable):
             s = start_on_cable(bins, "pulled")
             try:
-                cable.send(crlf(["1,11", "2,22"]) + tail)
+                # One packet: zym-usb has read the tail once it types 2,22.
+                cable.packet(crlf(["1,11", "2,22"]) + tail)
                 wait_lines(s, 2)
-                time.sleep(0.2)  # the tail is in zym-usb's line buffer by now
                 start = time.monotonic()
                 cable.unplug()
                 wait_for("the I/O error on standard error", lambda: reported(s.zym, IO_ERROR), 5)
                 elapsed = time.monotonic() - start
                 print("%s: the unplug reported after %.3f s" % (label, elapsed))
                 check(elapsed < 1.0, "%s: reported only after %.2f s" % (label, elapsed))
-                s.window("Fehler", timeout=10)
+                s.window("Fehler")
+                print("%s: the box up after %.1f s" % (label, time.monotonic() - start))
                 share = cpu_share(s.zym.process.pid)
                 print("%s: CPU while the box waits: %.1f %%" % (label, share * 100))
                 check(share < SPIN_SHARE, "%s: zym-usb spins after the unplug: %.0f %% of a core" %
                       (label, share * 100))
                 s.press_ok()
-                check(s.zym.wait(5) == 1, "%s: exit code %s" % (label, s.zym.process.returncode))
+                check(s.zym.wait(EXIT_BOUND_S) == 1,
+                      "%s: exit code %s" % (label, s.zym.process.returncode))
                 s.sync_target()
                 expect_lines(s.typed_lines(), ["1,11", "2,22"])
                 check(not s.typed().endswith("4,5"), "%s: the half reading was typed" % label)
@@ -162,7 +194,7 @@ def case_port_held(bins, cable):
             "open(sys.argv[2], 'w').close()\n"
             "time.sleep(2)\n"), port, ready])
         try:
-            wait_for("the holder to open the port", lambda: os.path.exists(ready), 10)
+            wait_for("the holder to open the port", lambda: os.path.exists(ready))
             s = start_on_cable(bins, "port-held")
             try:
                 # The window comes after the port is open: not before the holder let go.
@@ -196,18 +228,21 @@ def case_uinput(bins, cable):
                     os.path.join(bins.bin_dir, "zym-evdev-text"), "--name", UINPUT_NAME,
                     "--layout", layout, "--out", text_path, "--ready", ready, "--timeout", "60"])
                 s.start_zym("--keyboard", "uinput")
-                s.zym_window = s.window("ZYM", timeout=30)
-                wait_for("the evdev reader to open the device", lambda: os.path.exists(ready), 30)
+                s.zym_window = s.window("ZYM")
+                wait_for("the evdev reader to open the device",
+                         lambda: os.path.exists(ready) or not reader.running())
+                check(os.path.exists(ready), "the evdev reader failed: " + reader.stderr())
                 cable.send(crlf(READINGS) + every.data())
                 count = len(READINGS) + len(every.values)
 
                 def lines():
                     with open(text_path, errors="replace") as f:
                         return f.read().split("\n")[:-1]
-                wait_for("%d lines from evdev" % count, lambda: len(lines()) >= count, 60)
+                wait_for("%d lines from evdev" % count, lambda: len(lines()) >= count,
+                         TYPING_BOUND_S)
                 # The device goes with the program: the reader then ends.
                 s.zym.stop()
-                check(reader.wait(15) == 0, "the evdev reader failed: " + reader.stderr())
+                check(reader.wait(EXIT_BOUND_S) == 0, "the evdev reader failed: " + reader.stderr())
                 expect_lines(lines()[:len(READINGS)], READINGS)
                 every.check(lines()[len(READINGS):], s.zym.stderr())
                 check(reader.stdout().strip() == "held:",
@@ -233,14 +268,14 @@ def case_uinput_locked(bins, cable):
                 "us", "--out", text_path, "--events", keys_path, "--ready", ready, "--timeout",
                 "60"])
             s.start_zym("--keyboard", "uinput", env=login1.env)
-            s.zym_window = s.window("ZYM", timeout=30)
-            wait_for("the evdev reader to open the device", lambda: os.path.exists(ready), 30)
+            s.zym_window = s.window("ZYM")
+            wait_for("the evdev reader to open the device", lambda: os.path.exists(ready))
             login1.lock()
             wait_for("zym-usb to hear of the lock",
-                     lambda: "readings wait: the screen is locked" in s.zym.stderr(), 30)
+                     lambda: "readings wait: the screen is locked" in s.zym.stderr())
             held = ["%d,%02d" % (i % 10, i) for i in range(20)]
             cable.send(crlf(held))
-            wait_title(s, " 20 Werte warten - Bildschirm gesperrt", 30)
+            wait_title(s, " 20 Werte warten - Bildschirm gesperrt")
             with open(keys_path) as f:
                 check(f.read() == "", "keys through uinput while locked")
             login1.unlock()
@@ -248,8 +283,58 @@ def case_uinput_locked(bins, cable):
             def lines():
                 with open(text_path, errors="replace") as f:
                     return f.read().split("\n")[:-1]
-            wait_for("%d lines from evdev" % len(held), lambda: len(lines()) >= len(held), 30)
+            wait_for("%d lines from evdev" % len(held), lambda: len(lines()) >= len(held),
+                     TYPING_BOUND_S)
             expect_lines(lines(), held)
+        finally:
+            s.close()
+
+
+def case_uinput_x_named(bins, cable):
+    """uinput where nothing else runs: an X server with a focused target, no
+    udevd, no compositor, the keymap named by --layout and the port by
+    --device, beside another FTDI adapter that came first (the cable is not
+    /dev/ttyUSB0). A raw evdev reader opens the device at once; every key of
+    the readings reaches it, and none is left down."""
+    check(not running("systemd-udevd"), "udevd runs in the guest")
+    other = Cable("FT232R USB UART", name="other", udc="dummy_udc.1", serial="A50285BI")
+    with plugged(other) as other_port, plugged(cable) as port:
+        check(other_port < port, "the other adapter is not the first port: %s, %s" %
+              (other_port, port))
+        s = Session(bins, "uinput-x", "us")
+        try:
+            s.start_target()
+            text_path = s.path("evdev.txt")
+            events_path = s.path("evdev.events")
+            ready = s.path("evdev.ready")
+            reader = harness.Program(s, "evdev-text", [
+                os.path.join(bins.bin_dir, "zym-evdev-text"), "--name", UINPUT_NAME,
+                "--layout", "us", "--out", text_path, "--events", events_path, "--ready", ready,
+                "--timeout", "120"])
+            s.start_zym("--keyboard", "uinput", "--layout", "us", "--device", port)
+            s.zym_window = s.window("ZYM")
+            wait_for("the evdev reader to open the device",
+                     lambda: os.path.exists(ready) or not reader.running())
+            check(os.path.exists(ready), "the evdev reader failed: " + reader.stderr())
+            cable.send(crlf(READINGS))
+
+            def lines():
+                with open(text_path, errors="replace") as f:
+                    return f.read().split("\n")[:-1]
+            try:
+                wait_for("%d lines from evdev" % len(READINGS),
+                         lambda: len(lines()) >= len(READINGS) or not s.zym.running(),
+                         TYPING_BOUND_S)
+            finally:
+                with open(events_path) as f:
+                    print("the evdev reader's key events:\n" + f.read())
+            check(s.zym.running(), "zym-usb ended: " + s.zym.stderr())
+            s.zym.stop()
+            check(reader.wait(EXIT_BOUND_S) == 0, "the evdev reader failed: " + reader.stderr())
+            expect_lines(lines(), READINGS)
+            check(reader.stdout().strip() == "held:", "keys left down: %s" %
+                  reader.stdout().strip())
+            print("zym-usb's standard error:\n" + s.zym.stderr())
         finally:
             s.close()
 
@@ -287,7 +372,7 @@ def case_reconnect(bins, cable):
             s.close()
 
 
-def wait_title(s, title, timeout=10):
+def wait_title(s, title, timeout=None):
     wait_for("the application title %r" % title,
              lambda: s.prop_text(s.zym_window, "WM_ICON_NAME") == title, timeout)
 
@@ -315,15 +400,19 @@ def udev_and_seat(user):
     seatd = subprocess.Popen(["seatd", "-g", user], stdout=subprocess.DEVNULL,
                              stderr=open("/tmp/seatd.log", "wb"))
     try:
-        wait_for("udevd's control socket", lambda: os.path.exists("/run/udev/control"), 15)
+        wait_for("udevd's control socket", lambda: os.path.exists("/run/udev/control"))
         subprocess.run(["udevadm", "trigger", "--action=add"], check=True, timeout=30)
         subprocess.run(["udevadm", "settle", "--timeout=30"], check=True, timeout=40)
-        wait_for("seatd's socket", lambda: os.path.exists("/run/seatd.sock"), 15)
+        wait_for("seatd's socket", lambda: os.path.exists("/run/seatd.sock"))
         yield
     finally:
         for daemon in (seatd, udevd):
             daemon.terminate()
-            daemon.wait(5)
+            try:
+                daemon.wait(EXIT_BOUND_S)
+            except subprocess.TimeoutExpired:
+                daemon.kill()
+                daemon.wait()
 
 
 # Readings a second into sway: as many as zym-usb types without falling
@@ -353,10 +442,10 @@ def case_sway(bins, cable):
             witness = harness.Program(s, "evdev-text", LibinputSway.sway_prefix + [
                 os.path.join(bins.bin_dir, "zym-evdev-text"), "--name", UINPUT_NAME,
                 "--layout", "de", "--out", witness_text, "--ready", s.path("evdev.ready"),
-                "--timeout", "60"])
+                "--timeout", "120"], group=True)
             s.zym = harness.Program(s, "zym-usb", s.as_user(
-                [bins.zym, "--keyboard", "uinput"]), env=s.env)
-            s.wait_window("ZYM", timeout=30)
+                [bins.zym, "--keyboard", "uinput"]), env=s.env, group=True)
+            s.wait_window("ZYM")
             s.focus_target()
             # At once: the first key goes out while libinput is still
             # learning of the new keyboard.
@@ -369,7 +458,7 @@ def case_sway(bins, cable):
                 time.sleep(max(0.0, start + (i + 1) / READINGS_PER_S - time.monotonic()))
             expected = READINGS[:1] + values
             try:
-                wait_lines(s, len(expected), timeout=20)
+                wait_lines(s, len(expected))
             finally:
                 got = s.typed_lines()
                 print("%d of %d lines typed" % (len(got), len(expected)))
@@ -392,12 +481,45 @@ def case_sway(bins, cable):
 
 
 CASES = [("cable", case_cable), ("pulled", case_pulled), ("port_held", case_port_held),
-         ("uinput", case_uinput), ("uinput_locked", case_uinput_locked), ("sway", case_sway),
+         ("uinput", case_uinput), ("uinput_locked", case_uinput_locked),
+         ("uinput_x_named", case_uinput_x_named), ("sway", case_sway),
          ("reconnect", case_reconnect)]
 
 
 def names():
     return [name for name, _ in CASES]
+
+
+def processes():
+    """Every user-space process of the guest, by pid: not the kernel's threads
+    (no command line) nor its helpers (children of kthreadd, such as a
+    modprobe the kernel asks for)."""
+    found = {}
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            with open("/proc/%s/stat" % pid) as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (FileNotFoundError, ProcessLookupError, IndexError, ValueError):
+            continue
+        if command and parent != 2:
+            found[int(pid)] = command
+    return found
+
+
+def end_leftovers(before):
+    """The processes a case left running, ended: one that outlived its case
+    (a compositor, a zym-usb and its uinput keyboard) would change the next."""
+    left = {pid: command for pid, command in processes().items() if pid not in before}
+    for pid in left:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    return sorted(left.values())
 
 
 def main():
@@ -407,9 +529,11 @@ def main():
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     bins = Binaries(args.bin_dir)
+    harness.BOUND_S = WAIT_BOUND_S
     os.makedirs("/var/lib/xkb", exist_ok=True)
     cable = Cable()
     failed = 0
+    before = processes()
     for name, run in CASES:
         if args.cases and name not in args.cases:
             continue
@@ -418,6 +542,10 @@ def main():
         harness.SESSIONS.clear()
         with contextlib.redirect_stdout(output):
             rc = harness.run_case(lambda: run(bins, cable))
+            left = end_leftovers(before)
+            if left:
+                print("FAILED: left running after the case: %s" % "; ".join(left))
+                rc = 1
         elapsed = time.monotonic() - start
         text = output.getvalue() + "%s: %s in %.1f s\n" % (name, "passed" if rc == 0
                                                           else "FAILED", elapsed)

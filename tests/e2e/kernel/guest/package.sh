@@ -33,13 +33,13 @@ plug() {
   fi
   ls /sys/class/udc | head -n 1 >$gadget/UDC
   wait_until 300 test -e /dev/ttyUSB0 || { fail "no /dev/ttyUSB0 after plugging the cable"; return 1; }
-  udevadm settle --timeout=15
+  udevadm settle --timeout=60
 }
 
 unplug() {
   echo >$gadget/UDC
   wait_until 100 test ! -e /dev/ttyUSB0 || fail "/dev/ttyUSB0 stayed after the unplug"
-  udevadm settle --timeout=15
+  udevadm settle --timeout=60
 }
 
 # What udev holds for a device: its current tags and a property.
@@ -58,7 +58,7 @@ echo "kernel $(uname -r), $(systemctl --version | head -1)"
 systemctl is-active systemd-udevd || fail "systemd-udevd does not run"
 plug || exit 1
 modprobe uinput
-udevadm settle --timeout=15
+udevadm settle --timeout=60
 expect_access /dev/ttyUSB0 no "before the installation"
 
 echo "--- apt install $deb"
@@ -66,7 +66,7 @@ start=$(date +%s.%N)
 # Everything the package needs is in the root already: the guest has no network.
 apt-get install -y -q -o Dpkg::Use-Pty=0 "$deb" || fail "apt could not install $deb"
 echo "installed in $(awk "BEGIN { print $(date +%s.%N) - $start }") s"
-udevadm settle --timeout=15
+udevadm settle --timeout=60
 udevadm info /dev/ttyUSB0
 expect_access /dev/ttyUSB0 yes "installed, the cable plugged in before"
 [ "$(property /dev/ttyUSB0 ID_MM_DEVICE_IGNORE)" = 1 ] ||
@@ -95,7 +95,7 @@ for f in /usr/bin/zym-usb $desktop $icon /usr/lib/udev/rules.d/70-zym-usb.rules 
   /usr/lib/modules-load.d/zym-usb.conf; do
   [ ! -e "$f" ] || fail "$f is still there after the removal"
 done
-udevadm settle --timeout=15
+udevadm settle --timeout=60
 expect_access /dev/ttyUSB0 no "removed, the cable still plugged in"
 [ -z "$(property /dev/ttyUSB0 ID_MM_DEVICE_IGNORE)" ] ||
   fail "ID_MM_DEVICE_IGNORE stays on the port after the removal"
