@@ -46,11 +46,13 @@ class KeyPace {
   Timer timer_;
 };
 
-// A Wayland window that reads its events once a frame (60 Hz) gets at most a
-// frame's worth of 64 key events: with the modifier events between them,
-// well under the 4 KiB that libwayland 1.21 buffers for a client before it
-// drops it. About 3,800 key events a second.
-constexpr std::size_t kWindowKeysPerFrame = 64;
+// A Wayland window that reads its events once a frame (60 Hz) gets at most 32
+// key events a frame: with the modifier events between them, two frames'
+// worth stay under the 4 KiB that libwayland 1.21 buffers for a client before
+// it drops it, so a window that misses a frame (a busy spreadsheet, a loaded
+// machine) is not dropped, as it was at 64 a frame. About 1,900 key events a
+// second: the line's full rate of readings typed with Shift needs about 1,300.
+constexpr std::size_t kWindowKeysPerFrame = 32;
 constexpr std::chrono::microseconds kFrame{16'700};
 
 }  // namespace platform::linux_backend
