@@ -238,7 +238,8 @@ TEST_F(SimTest, EndsWhenTheReaderClosesTheLine) {
   Sim sim({"--rate", "50"});  // endless
   ASSERT_EQ(Open(sim.Path()), FT_OK);
   FT_STATUS end;
-  EXPECT_EQ(Readings(ReceiveUntilHangup(&end, 3)).size(), 3u);
+  // An endless line: a reader that falls behind gets more than it waits for.
+  EXPECT_GE(Readings(ReceiveUntilHangup(&end, 3)).size(), 3u);
   CloseTty(handle);
   handle = nullptr;
   EXPECT_EQ(sim.Wait(std::chrono::seconds(5)), 0);
