@@ -15,8 +15,8 @@ from harness import Binaries, Failure, Program, check, wait_for  # noqa: E402,F4
 from x_session import Session  # noqa: E402,F401
 
 DEFAULT_BUILD = os.path.join(ROOT, "build", "bench")
-PROGRAMS = ["zym-usb", "zym-sim", "zym-e2e-target", "zym-reference-reader", "zym-bench-type",
-            "zym-bench-mapwatch", "zym_send_keys_bench", "zym_framing_bench",
+PROGRAMS = ["zym-usb", "zym-sim", "zym-e2e-target", "zym-reference-reader", "zym-minimal-typist",
+            "zym-bench-type", "zym-bench-mapwatch", "zym_send_keys_bench", "zym_framing_bench",
             "ftd2xx_stand_in", "ftd2xx_stand_in_no_event"]
 
 
@@ -90,6 +90,11 @@ def machine():
     with open("/proc/meminfo") as f:
         mem_kb = int(f.readline().split()[1])
     return "%d cores, %.0f GiB" % (os.cpu_count(), mem_kb / 2**20)
+
+
+def load():
+    """The load average over 1, 5 and 15 minutes, as uptime shows it."""
+    return "%.2f %.2f %.2f" % os.getloadavg()
 
 
 def read_ns(path):
