@@ -31,8 +31,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::string_view
                              const PlatformArgument& platformArgument);
 
 // What main() does before anything starts: --help's text or the version on
-// standard output (exit code 0), an error with the usage on standard error
-// (2); nullopt when the program is to run.
+// standard output, exit code 0, and no box: who asks for them reads a
+// terminal. nullopt when the program is to run or the command line has an
+// error, which main() reports as a start-up fault once it can show a box
+// (CommandLineFault).
 std::optional<int> AnswerCommandLine(const CommandLine& commandLine, const char* usageText,
                                      const char* version);
 

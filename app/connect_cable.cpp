@@ -1,7 +1,11 @@
 #include "app/connect_cable.h"
 
+#include <cstdio>
+#include <string>
+
 #include "device/d2xx_unit.h"
 #include "platform/application.h"
+#include "platform/windows_1252.h"
 
 namespace ZYMUSB {
 namespace {
@@ -43,6 +47,20 @@ bool ConnectCable() {
   // After every setting and before the reader reads: older bytes are never handed on.
   D2XXUnit::PurgeReceive();
   return !Lost();
+}
+
+void SayCableMissing(bool atStart) {
+  const auto detail = platform::Driver().LastFailureDetail;
+  const std::string cause = detail != nullptr && detail() != nullptr ? detail() : "";
+  std::fprintf(stderr, "zym-usb: %s%s; waiting for it (--reconnect)\n",
+               atStart ? "no cable at start" : "the cable is gone",
+               cause.empty() ? "" : (" (" + platform::Utf8FromWindows1252(cause) + ")").c_str());
+  std::fflush(stderr);
+}
+
+void SayCableBack() {
+  std::fputs("zym-usb: the cable is back; reading again\n", stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace ZYMUSB

@@ -11,4 +11,10 @@ namespace ZYMUSB {
 // failure is reported by the device layer and does not come back.
 bool ConnectCable();
 
+// With --reconnect, one line on standard error each time the cable goes
+// (at start: is missing), with the driver's cause where it gives one, and
+// one when it is back; waiting itself writes nothing.
+void SayCableMissing(bool atStart);
+void SayCableBack();
+
 }  // namespace ZYMUSB

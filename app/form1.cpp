@@ -1,13 +1,13 @@
 #include "app/zym_usb.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(platform::Form& window) : Window(window), Panel1(window.Panel1()) {}
 
 void TForm1::FormCreate(TForm1& /*Sender*/) {
-  Panel1.SetCaption(CableMissing ? CableMissingText : "USB o.k.");
+  Panel1.SetCaption(CableMissing ? CableMissingText : CableReadyText);
   platform::App().SetIcon(Window.FormIcon());
   USBThread = new TUSBThread();
 }
@@ -18,4 +18,4 @@ void CreateForm1(platform::Form& window) {
   Form1->FormCreate(*Form1);
 }
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

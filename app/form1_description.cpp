@@ -2,7 +2,7 @@
 // made larger than 160 by 80, with one bevelled panel that fills it.
 #include "app/zym_usb.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 namespace {
 
 constexpr platform::FormDescription Describe() {
@@ -36,7 +36,7 @@ constexpr platform::FormDescription Describe() {
   panel.bevelInner = Bevel::Lowered;
   panel.bevelOuter = Bevel::Raised;
   panel.borderStyle = PanelBorder::Single;
-  panel.caption = "ZYM --> USB";
+  panel.caption = ApplicationTitle;
   panel.color = SystemColor::BtnHighlight;
   panel.font = {.name = "MS Sans Serif", .height = -22};
   panel.parentFont = false;
@@ -50,4 +50,4 @@ constexpr platform::FormDescription Describe() {
 
 constinit const platform::FormDescription Form1Description = Describe();
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

@@ -4,13 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/options.h"
+#include "app/reading_hold.h"
 #include "app/reading_log.h"
 #include "app/zym_usb.h"
-#include "keys/literal_keys.h"
-#include "keys/send_keys.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 namespace {
 constexpr std::size_t ValueLength = 4;
 
@@ -32,21 +30,11 @@ void TUSBThread::HandleLine() {
   if (HoldsControlCharacter(value)) return;
 
   Form1->Panel1.SetCaption((value + " m/s").c_str());
-  platform::App().SetTitle((" " + value + " m/s").c_str());
-  // On record before it is typed: a reading typed into the wrong window is
-  // still in the log.
+  ShowTitle(" " + value + " m/s");
+  // On record when it arrives, before it is typed or held: a reading typed
+  // into the wrong window is still in the log.
   LogReading(value);
-
-  const ZYMUSB::Options& options = ZYMUSB::ProgramOptions;
-  // The keys around the value are the user's own key strings, checked at start.
-  if (!options.before.empty()) SendKey32::SendKeys(options.before.c_str(), true);
-  // The bytes come from outside: the value is typed as it stands, never read
-  // as key-string syntax, and nothing in it can open a box that would stop
-  // the reader until somebody clicks.
-  std::string typed = value;
-  if (options.decimalPoint) typed[1] = '.';
-  SendKey32::TypeText(typed, true);
-  if (!options.after.empty()) SendKey32::SendKeys(options.after.c_str(), true);
+  DeliverReading(value);
 }
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

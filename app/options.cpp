@@ -48,7 +48,7 @@ OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Option
 
   if (target == nullptr) {
     if (hasValue) {
-      *error = std::string(name) + " takes no value";
+      *error = std::string(name) + " takes no value, but was given \"" + std::string(value) + "\"";
       return OptionParse::Error;
     }
     return OptionParse::Taken;
@@ -67,6 +67,10 @@ OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Option
   }
   *target = value;
   return OptionParse::Taken;
+}
+
+bool IsFlagOption(std::string_view argument) {
+  return argument == "--decimal-point" || argument == "--reconnect";
 }
 
 const char* OptionsUsageText() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace ZYMUSB {
 
@@ -27,6 +28,9 @@ enum class OptionParse { Taken, NotOurs, Error };
 // *i moved onto its last argument. Error: *error says what is wrong.
 OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Options* options,
                                std::string* error);
+
+// --decimal-point and --reconnect, the options that take no value.
+bool IsFlagOption(std::string_view argument);
 
 // The lines of --help for these options.
 const char* OptionsUsageText();

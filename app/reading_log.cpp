@@ -4,8 +4,9 @@
 #include <cstdlib>
 
 #include "platform/application.h"
+#include "platform/windows_1252.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 namespace {
 bool logging = false;
 std::string logPath;
@@ -60,12 +61,20 @@ void OpenReadingLog(const std::string& path) {
   if (path.empty()) return;
   std::string reason;
   if (!platform::Log()->Open(path, &reason)) {
-    const std::string text = "Log file " + path + " cannot be opened: " + reason;
-    platform::ShowErrorBox(text.c_str());
+    platform::LogFile& log = *platform::Log();
+    const std::string text = platform::Ansi("Die Protokolldatei ") + log.Shown(path) +
+                             platform::Ansi(" lässt sich nicht öffnen: ") + log.Shown(reason);
+    const std::string mend =
+        platform::Ansi("Den Ordner anlegen oder mit --log eine andere Datei wählen.");
+    platform::ShowErrorBox(text.c_str(), mend.c_str());
     platform::App().EndProcess(1);
   }
   logPath = path;
   logging = true;
+}
+
+const std::string& LogPath() {
+  return logPath;
 }
 
 void CloseReadingLog() {
@@ -84,4 +93,4 @@ void LogReading(std::string_view value) {
   }
 }
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

@@ -8,13 +8,17 @@
 
 #include "platform/log_file.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 
 std::string LogLine(const platform::LocalTime& time, std::string_view value);
 
 // Opens the log named by --log, if any. A file that cannot be opened shows
-// the "Fehler" box naming it and why, and ends the process with exit code 1.
+// the "Fehler" box naming it, why, and what to do, and ends the process with
+// exit code 1.
 void OpenReadingLog(const std::string& path);
+
+// The log's path, empty without --log.
+const std::string& LogPath();
 
 // No log from now on (a test's fresh start).
 void CloseReadingLog();
@@ -23,4 +27,4 @@ void CloseReadingLog();
 // one line on standard error; the reading still goes on to be typed.
 void LogReading(std::string_view value);
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

@@ -1,10 +1,11 @@
 // The reader thread: polls the driver, reads what is queued and frames it into
 // lines at each carriage return, handing every line to the main thread.
 #include "app/connect_cable.h"
+#include "app/reading_hold.h"
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 namespace {
 constexpr unsigned char CarriageReturn = 13;
 constexpr unsigned char LineFeed = 10;
@@ -21,13 +22,13 @@ unsigned ReconnectPeriodMs = 500;
 namespace {
 void ShowCableMissing() {
   Form1->Panel1.SetCaption(CableMissingText);
-  platform::App().SetTitle(CableMissingTitle);
+  ShowTitle(CableMissingTitle);
 }
 
 // As at start: the panel says the cable is ready, the title is the program's.
 void ShowCableBack() {
-  Form1->Panel1.SetCaption("USB o.k.");
-  platform::App().SetTitle("ZYM --> USB");
+  Form1->Panel1.SetCaption(CableReadyText);
+  ShowTitle(ApplicationTitle);
 }
 }  // namespace
 
@@ -43,6 +44,7 @@ TUSBThread::TUSBThread() {
 
 void TUSBThread::LoseCable() {
   D2XXUnit::CableLost = false;
+  ZYMUSB::SayCableMissing(false);  // before the close, while the driver still knows why
   D2XXUnit::CloseDevice();
   LineBuffer.Clear();  // not joined to what follows the return
   CableMissing = true;
@@ -51,8 +53,9 @@ void TUSBThread::LoseCable() {
 
 void TUSBThread::AwaitCable() {
   while (!Terminated()) {
-    if (ZYMUSB::ConnectCable()) {
+    if (ConnectCable()) {
       CableMissing = false;
+      ZYMUSB::SayCableBack();
       Synchronize(&ShowCableBack);
       return;
     }
@@ -97,4 +100,4 @@ void TUSBThread::Execute() {
   }
 }
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

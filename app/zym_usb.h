@@ -1,4 +1,4 @@
-// ZYM_USB: the main window with its one panel, the reader thread that frames
+// The main window with its one panel, the reader thread that frames
 // the cable's bytes into lines, and the hand-off of each line on the main
 // thread (display and keystrokes).
 #pragma once
@@ -9,7 +9,7 @@
 #include "platform/thread.h"
 #include "platform/win_types.h"
 
-namespace ZYM_USB {
+namespace ZYMUSB {
 
 class TUSBThread : public platform::Thread {
  public:
@@ -60,6 +60,10 @@ void CreateForm1(platform::Form& window);
 // --reconnect: the cable is missing and the reader waits for it. Set by the
 // start-up before the reader exists, then by the reader alone.
 extern bool CableMissing;
+// The window's texts: the application's title, and the panel's and the
+// title's while the cable is ready or missing.
+constexpr const char* ApplicationTitle = "ZYM --> USB";
+constexpr const char* CableReadyText = "USB o.k.";
 constexpr const char* CableMissingText = "Kabel fehlt";
 constexpr const char* CableMissingTitle = " Kabel fehlt";
 // How long the reader waits between two attempts to open a missing cable.
@@ -68,4 +72,4 @@ extern unsigned ReconnectPeriodMs;
 // The number of bytes in the driver's receive queue.
 platform::DWORD BytesWaiting();
 
-}  // namespace ZYM_USB
+}  // namespace ZYMUSB

@@ -1,17 +1,16 @@
 #include "app/zymusb.h"
 
-#include <cstdio>
-
 #include "app/connect_cable.h"
 #include "app/options.h"
+#include "app/reading_hold.h"
 #include "app/reading_log.h"
+#include "app/startup_fault.h"
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
 #include "platform/application.h"
 
 namespace ZYMUSB {
 namespace {
-constexpr const char* ApplicationTitle = "ZYM --> USB";
 constexpr int ExitNormal = 0;
 constexpr int ExitDriverFailure = 1;
 constexpr int ExitBadOption = 2;
@@ -21,23 +20,25 @@ void Main() {
   platform::Application& app = platform::App();
   // Key strings the user wrote are checked once, before anything is shown:
   // a mistake in them must not open a box at every reading.
-  if (const std::string problem = CheckOptions(ProgramOptions); !problem.empty()) {
-    std::fprintf(stderr, "zym-usb: %s\n", problem.c_str());
-    std::fflush(stderr);
-    app.EndProcess(ExitBadOption);
-  }
+  if (const std::string problem = CheckOptions(ProgramOptions); !problem.empty())
+    ReportStartupFault(KeyStringFault(problem), ExitBadOption);
 
   app.Initialize();
   // Before the open, so that the task-bar button is named whatever the open does.
-  app.SetTitle(ApplicationTitle);
-  ZYM_USB::OpenReadingLog(ProgramOptions.logPath);
+  ShowTitle(ApplicationTitle);
+  OpenReadingLog(ProgramOptions.logPath);
 
   D2XXUnit::WaitForCable = ProgramOptions.reconnect;
   // Without --reconnect a missing cable is reported and ends the process here.
-  ZYM_USB::CableMissing = !ConnectCable();
-  if (ZYM_USB::CableMissing) app.SetTitle(ZYM_USB::CableMissingTitle);
+  CableMissing = !ConnectCable();
+  if (CableMissing) {
+    SayCableMissing(true);
+    ShowTitle(CableMissingTitle);
+  }
+  // Before the window exists, whose focus is one of the causes.
+  WatchHoldCauses();
 
-  app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
+  app.CreateForm(Form1Description, CreateForm1);
   app.Run();
   // The window is closed. End at once, whatever the reader thread is doing; a
   // driver failure whose box is still open keeps its exit code.

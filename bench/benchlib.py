@@ -77,6 +77,17 @@ def cpu_ticks_s(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def load_script(name):
+    """Another bench script of this folder (a file without .py) as a module."""
+    import importlib.machinery
+    import importlib.util
+    loader = importlib.machinery.SourceFileLoader(name.replace("-", "_"),
+                                                  os.path.join(os.path.dirname(__file__), name))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+    loader.exec_module(module)
+    return module
+
+
 def summary(values_ns):
     """Median, 99th percentile and maximum of a series of ns, in ms."""
     v = sorted(values_ns)

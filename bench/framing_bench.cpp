@@ -37,9 +37,9 @@ void FramingAndHandOff(benchmark::State& state) {
   platform::fake::NullKeyboard keyboard;
   platform::SetKeyboard(&keyboard);
   D2XXUnit::DeviceHandle = platform::fake::ScriptedDriver::kHandle;
-  ZYM_USB::LineBuffer.Clear();
-  app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
-  ZYM_USB::TUSBThread& reader = *ZYM_USB::Form1->USBThread;
+  ZYMUSB::LineBuffer.Clear();
+  app.CreateForm(ZYMUSB::Form1Description, ZYMUSB::CreateForm1);
+  ZYMUSB::TUSBThread& reader = *ZYMUSB::Form1->USBThread;
 
   const std::string bytes = Readings(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
@@ -64,9 +64,9 @@ void FramingAndHandOff(benchmark::State& state) {
     app.RunPendingSyncCalls();
     std::this_thread::yield();
   }
-  delete ZYM_USB::Form1->USBThread;
-  delete ZYM_USB::Form1;
-  ZYM_USB::Form1 = nullptr;
+  delete ZYMUSB::Form1->USBThread;
+  delete ZYMUSB::Form1;
+  ZYMUSB::Form1 = nullptr;
   platform::SetKeyboard(nullptr);
 }
 

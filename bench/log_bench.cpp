@@ -26,7 +26,7 @@ void LogOneReading(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(log.AppendLine(ZYM_USB::LogLine(log.Now(), "1,23"), &reason));
+    benchmark::DoNotOptimize(log.AppendLine(ZYMUSB::LogLine(log.Now(), "1,23"), &reason));
   }
   unlink(path.c_str());
   rmdir(folder);

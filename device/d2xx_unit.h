@@ -21,9 +21,12 @@ using platform::USHORT;
 constexpr DWORD InBufferSize = 32768;
 constexpr DWORD DeviceDescriptionSize = 50;  // 49 characters and the NUL
 
-// Written by the start-up on the main thread before the reader thread exists,
-// only read afterwards.
+// The handle: written where the cable is opened and let go, on the main thread at
+// start-up before the reader thread exists, and with --reconnect by the reader
+// thread alone once it runs.
 extern FT_HANDLE DeviceHandle;
+// The line settings: written by the start-up before the reader thread exists,
+// only read afterwards.
 extern DWORD BaudRate;
 extern UCHAR DataBits;
 extern UCHAR StopBits;
@@ -70,8 +73,13 @@ void StoreDescription(const char* text);
 
 // The text of the failure report for a call's prefix and status.
 std::string DriverErrorText(const char* prefix, FT_STATUS status);
-// Status 0 returns at once. Any other status shows the error box and ends the
-// process with exit code 1. `call` names the driver call for the line on
+// The cause and the mend for a status, the box's second line where the driver
+// knows no more (German, in the program's code page); empty for a status
+// without a text.
+std::string DriverErrorMend(FT_STATUS status);
+// Status 0 returns at once. Any other status shows the error box, with the
+// driver's cause (its LastFailureDetail) or DriverErrorMend on a second line,
+// and ends the process with exit code 1. `call` names the driver call for the line on
 // standard error of a status that has no text (nullptr: the prefix).
 void ReportDriverError(const char* prefix, FT_STATUS status, const char* call = nullptr);
 // Set as soon as a failure is being reported: if the window is closed while the

@@ -109,16 +109,16 @@ class Harness {
         [this](std::function<void()> body) { readerBody_ = std::move(body); });
     platform::SetKeyboard(&keyboard);
     D2XXUnit::DeviceHandle = platform::fake::ScriptedDriver::kHandle;
-    ZYM_USB::Form1 = nullptr;
+    ZYMUSB::Form1 = nullptr;
     driver.OnIdleWait([] { throw InputFramed{}; });
-    app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
+    app.CreateForm(ZYMUSB::Form1Description, ZYMUSB::CreateForm1);
     if (!readerBody_) Fail("the main window started no reader", "", "");
     RunReader();
     startCaption_ = app.Form1().Panel1().Caption();
     Reset();
   }
 
-  ZYM_USB::TUSBThread& Reader() { return *ZYM_USB::Form1->USBThread; }
+  ZYMUSB::TUSBThread& Reader() { return *ZYMUSB::Form1->USBThread; }
 
   // Runs the reader until it has framed and handed over every byte it was
   // given and waits idle for more.
@@ -138,7 +138,7 @@ class Harness {
   // What an input leaves, while the reader waits idle: its unfinished line,
   // the keys, the panel and the records.
   void Reset() {
-    ZYM_USB::LineBuffer.Clear();
+    ZYMUSB::LineBuffer.Clear();
     keyboard.Reset();
     app.Form1().Panel1().Reset(startCaption_.c_str());
     app.ClearEvents();

@@ -48,6 +48,9 @@ class CappedKeyboard : public platform::KeyboardApi {
     return recorder_.MapVirtualKeyA(code, type);
   }
   platform::SHORT VkKeyScanA(char ch) override { return recorder_.VkKeyScanA(ch); }
+  platform::HKL GetKeyboardLayout(platform::DWORD thread) override {
+    return recorder_.GetKeyboardLayout(thread);
+  }
   platform::SHORT GetKeyState(int vk) override { return recorder_.GetKeyState(vk); }
   platform::BOOL GetKeyboardState(platform::BYTE* state) override {
     return recorder_.GetKeyboardState(state);

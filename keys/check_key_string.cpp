@@ -3,71 +3,95 @@
 #include <cstring>
 #include <string_view>
 
+#include "keys/brace_form.h"
 #include "keys/key_names.h"
 #include "keys/repeat_count.h"
 #include "platform/keyboard.h"
-#include "platform/short_string.h"
 
 namespace SendKey32 {
 namespace {
 
 constexpr platform::SHORT NoKey = -1;  // 0xFFFF
-// The whole text between the braces, a count included, is cut to this, as
-// SendKeys cuts it.
-constexpr std::size_t KeyNameCapacity = 20;
 
-constexpr char UpCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+bool Typeable(char c) {
+  return platform::Keyboard().VkKeyScanA(c) != NoKey;
 }
 
 std::string NoKeyFor(char c) {
   return "no key of the keyboard layout types \"" + std::string(1, c) + "\"";
 }
 
-}  // namespace
+// One part of a key string as SendKeys reads it: [begin, end) of the text,
+// and the character it types by its own key (0 for a syntax character, a
+// named key or a brace), or the reason SendKeys would stop or complain.
+struct Part {
+  std::size_t begin = 0, end = 0;
+  char character = 0;
+  std::string problem;  // what does not depend on the layout
+};
 
-std::string CheckKeyString(const char* keys) {
+// Calls onPart for each part of keys in order; stops after a "{" without "}".
+template <typename OnPart>
+void ForEachPart(const char* keys, OnPart onPart) {
   const std::size_t len = std::strlen(keys);
   std::size_t i = 0;
   while (i < len) {
+    Part part;
+    part.begin = i;
+    part.end = i + 1;
     const char c = keys[i];
-    if (std::strchr("+^%()~", c) != nullptr) {
-      ++i;
-      continue;
-    }
     if (c != '{') {
-      if (platform::Keyboard().VkKeyScanA(c) == NoKey) return NoKeyFor(c);
-      ++i;
+      if (std::strchr("+^%()~", c) == nullptr) part.character = c;
+      onPart(part);
+      i = part.end;
       continue;
     }
-    if (keys[i + 1] == '{') {  // {{}: the third character is never looked at
-      i += 3;
-      continue;
+    const BraceForm form = ReadBraceForm(keys, len, i);
+    part.end = form.next;
+    if (form.kind == BraceForm::Kind::Unclosed) {
+      part.problem = "a \"{\" without its \"}\"";
+    } else if (form.kind == BraceForm::Kind::Named) {
+      const std::optional<std::string_view> count = form.CountText();
+      const std::string_view name = form.Name();
+      if (count && !ConvertCount(*count)) {
+        part.problem = "the repeat count \"" + std::string(*count) + "\" is not an integer";
+      } else if (name.size() == 1) {
+        part.character = name[0];
+      } else if (SearchKeyNames(name).found == 0) {
+        part.problem = "unknown key name {" + std::string(name) + "}";
+      }
     }
-    const auto* close = static_cast<const char*>(std::memchr(keys + i + 1, '}', len - (i + 1)));
-    if (close == nullptr) return "a \"{\" without its \"}\"";
-    const auto j = static_cast<std::size_t>(close - keys);
-    if (keys[j + 1] == '}') {  // {}}
-      i = j + 2;
-      continue;
-    }
-    platform::ShortString<KeyNameCapacity> KeyName;
-    for (std::size_t k = i + 1; k < j && !KeyName.Full(); ++k) KeyName.Append(UpCase(keys[k]));
-    std::string_view name = KeyName.View();
-    if (const std::size_t blank = name.find(' '); blank != std::string_view::npos) {
-      const std::string_view count = name.substr(blank + 1);
-      if (!ConvertCount(count))
-        return "the repeat count \"" + std::string(count) + "\" is not an integer";
-      name = name.substr(0, blank);
-    }
-    if (name.size() == 1) {
-      if (platform::Keyboard().VkKeyScanA(name[0]) == NoKey) return NoKeyFor(name[0]);
-    } else if (SearchKeyNames(name).found == 0) {
-      return "unknown key name {" + std::string(name) + "}";
-    }
-    i = j + 1;
+    onPart(part);
+    i = part.end;
   }
-  return "";
+}
+
+}  // namespace
+
+std::string CheckKeyString(const char* keys) {
+  std::string problem;
+  ForEachPart(keys, [&](const Part& part) {
+    if (!problem.empty()) return;
+    if (!part.problem.empty())
+      problem = part.problem;
+    else if (part.character != 0 && !Typeable(part.character))
+      problem = NoKeyFor(part.character);
+  });
+  return problem;
+}
+
+std::string TypeableKeyString(const char* keys, std::string* leftOut) {
+  const std::string_view text = keys;
+  std::string typeable;
+  leftOut->clear();
+  ForEachPart(keys, [&](const Part& part) {
+    if (part.character != 0 && !Typeable(part.character)) {
+      if (leftOut->find(part.character) == std::string::npos) *leftOut += part.character;
+      return;
+    }
+    typeable += text.substr(part.begin, part.end - part.begin);
+  });
+  return typeable;
 }
 
 }  // namespace SendKey32

@@ -1,5 +1,7 @@
-// Typing a text exactly as it stands, followed by Enter: no character of it is
-// read as key-string syntax, and nothing in it ever opens a box.
+// Typing a text exactly as it stands: no character of it is read as
+// key-string syntax, and nothing in it ever opens a box. The hand-off types
+// each reading with TypeText and the keys after it (--after, Enter by
+// default) with SendKeys.
 #pragma once
 
 #include <string_view>

@@ -2,15 +2,16 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "keys/brace_form.h"
 #include "keys/key_events.h"
 #include "keys/key_names.h"
 #include "keys/repeat_count.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_constants.h"
-#include "platform/short_string.h"
 
 namespace SendKey32 {
 
@@ -25,8 +26,6 @@ namespace {
 constexpr WORD NoKey = 0xFFFF;
 constexpr WORD LeftBraceKeyScan = 0x0100 | VK_OEM_4;   // Shift + the "[{" key
 constexpr WORD RightBraceKeyScan = 0x0100 | VK_OEM_6;  // Shift + the "]}" key
-// The whole text between the braces, a count included, is cut to this.
-constexpr std::size_t KeyNameCapacity = 20;
 
 // The state of one SendKeys call.
 struct KeyString {
@@ -58,10 +57,6 @@ void ReleaseOwedModifiers(KeyString& s) {
   ReleaseModifiers(s);
 }
 
-constexpr char UpCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
 WORD KeyScanOf(char c) {
   return static_cast<WORD>(Keyboard().VkKeyScanA(c));
 }
@@ -84,44 +79,34 @@ void TypeCharacter(KeyString& s, char c) {
 
 // The brace form that starts at i; where reading goes on, or nothing when the
 // call ends here ("{" without "}").
-std::optional<std::size_t> BraceForm(KeyString& s, std::size_t i) {
-  const char* keys = s.keys;
-  // keys[i + 1] is at most the terminating NUL.
-  if (keys[i + 1] == '{') {
-    Type(s, LeftBraceKeyScan, 1);
-    return i + 3;
+std::optional<std::size_t> TypeBraceForm(KeyString& s, std::size_t i) {
+  const BraceForm form = ReadBraceForm(s.keys, s.len, i);
+  switch (form.kind) {
+    case BraceForm::Kind::LeftBrace:
+      Type(s, LeftBraceKeyScan, 1);
+      return form.next;
+    case BraceForm::Kind::RightBrace:
+      Type(s, RightBraceKeyScan, 1);
+      return form.next;
+    case BraceForm::Kind::Unclosed:
+      ReleaseOwedModifiers(s);
+      ShowKeyError("No Close");
+      return std::nullopt;
+    case BraceForm::Kind::Named:
+      break;
   }
-
-  const auto* close = static_cast<const char*>(std::memchr(keys + i + 1, '}', s.len - (i + 1)));
-  if (close == nullptr) {
-    ReleaseOwedModifiers(s);
-    ShowKeyError("No Close");
-    return std::nullopt;
-  }
-  const auto j = static_cast<std::size_t>(close - keys);
-  // keys[j + 1] is at most the terminating NUL.
-  if (keys[j + 1] == '}') {
-    Type(s, RightBraceKeyScan, 1);
-    return j + 2;
-  }
-
-  ShortString<KeyNameCapacity> KeyName;
-  for (std::size_t k = i + 1; k < j && !KeyName.Full(); ++k) KeyName.Append(UpCase(keys[k]));
 
   WORD RepeatCount = 1;
-  const std::string_view name = KeyName.View();
-  std::string_view keyName = name;
-  if (const std::size_t blank = name.find(' '); blank != std::string_view::npos) {
-    const std::string_view countText = name.substr(blank + 1);
-    const std::optional<std::int32_t> count = ConvertCount(countText);
+  if (const std::optional<std::string_view> countText = form.CountText()) {
+    const std::optional<std::int32_t> count = ConvertCount(*countText);
     if (!count) {
       ReleaseOwedModifiers(s);
-      throw CountConversionError(std::string(countText));
+      throw CountConversionError(std::string(*countText));
     }
     RepeatCount = RepeatCountOf(*count);
-    keyName = name.substr(0, blank);
   }
 
+  const std::string_view keyName = form.Name();
   WORD keyScan;
   if (keyName.size() == 1) {
     keyScan = KeyScanOf(keyName[0]);
@@ -131,7 +116,7 @@ std::optional<std::size_t> BraceForm(KeyString& s, std::size_t i) {
     keyScan = LookupKeyName(keyName);
   }
   if (keyScan != NoKey) Type(s, keyScan, RepeatCount);
-  return j + 1;
+  return form.next;
 }
 
 }  // namespace
@@ -166,7 +151,7 @@ bool SendKeys(const char* keys, bool wait) {
         Type(s, VK_RETURN, 1);
         break;
       case '{': {
-        const std::optional<std::size_t> next = BraceForm(s, i);
+        const std::optional<std::size_t> next = TypeBraceForm(s, i);
         if (!next) return false;
         i = *next;
         continue;

@@ -46,11 +46,39 @@ class Application {
   // Ends the process at once with the exit code; never waits for other threads.
   [[noreturn]] virtual void EndProcess(int exitCode) = 0;
   // Modal box captioned "Fehler" with the error icon and one OK button; callable
-  // from any thread; returns when the user has closed it.
+  // from any thread; returns when the user has closed it, or at once where no
+  // box can be shown (no desktop), having said so on standard error.
   virtual void ShowErrorBox(const char* text) = 0;
   // Makes the main thread's message loop run the pending synchronous calls soon.
   virtual void WakeMainThread() = 0;
+  // Looks, on the main thread just before a reading is typed, at where its
+  // keys would go, and reports what it finds with SetHoldCause. A platform
+  // that learns of every cause by events has nothing to look at.
+  virtual void CheckTypingTarget() {}
 };
+
+// Why the readings cannot go where the user means them just now: while any
+// cause is present they are held in order, and typed once every one is gone.
+enum class HoldCause : unsigned {
+  SessionLocked,   // the screen is locked: keys would go to the lock screen
+  OwnWindow,       // zym-usb's own window (or one of its boxes) has the focus
+  ElevatedWindow,  // the focused window runs at a higher integrity level
+};
+constexpr unsigned HoldCauseCount = 3;
+constexpr unsigned HoldCauseBit(HoldCause cause) {
+  return 1u << static_cast<unsigned>(cause);
+}
+
+// The platform reports, on the main thread, that a cause started or ended;
+// reporting the state it is already in changes nothing.
+void SetHoldCause(HoldCause cause, bool present);
+// The causes present, one bit each (HoldCauseBit).
+unsigned HoldCauses();
+// Run on the main thread after each change of the causes (the hand-off's hold
+// sets it once at start-up); null: nobody listens.
+void SetHoldCauseListener(std::function<void()> listener);
+// No cause present and no listener (a test's fresh start).
+void ResetHoldCauses();
 
 // The application in use, set once at start-up (or by a test).
 Application& App();
@@ -58,8 +86,9 @@ void SetApplication(Application* application);
 
 // Writes the text as one line to standard error, then shows the error box.
 void ShowErrorBox(const char* text);
-// The same, with what else is known about the failure (null or empty: nothing)
-// added to the standard-error line only; the box shows the text alone.
+// The same, with the cause and how to mend it (null or empty: none known):
+// the box shows it on a second line, standard error in parentheses after the
+// text.
 void ShowErrorBox(const char* text, const char* detail);
 
 }  // namespace platform

@@ -1,7 +1,7 @@
-// The keyboard seam: the eleven user32 operations that key injection uses, with
+// The keyboard seam: the twelve user32 operations that key injection uses, with
 // the arguments and results of their Windows originals. The Windows backend
-// forwards to user32, the Linux backend types through one of its outputs
-// (XTest, uinput, the Wayland virtual keyboard), the tests record.
+// forwards to user32, the Linux backend types through one of the outputs of
+// its table (platform/linux/keyboard/output_table.cpp), the tests record.
 #pragma once
 
 #include "platform/win_types.h"
@@ -18,6 +18,9 @@ class KeyboardApi {
   virtual UINT MapVirtualKeyA(UINT uCode, UINT uMapType) = 0;
   // Key-scan result of a character under the current layout; -1 (0xFFFF) when no key gives it.
   virtual SHORT VkKeyScanA(char ch) = 0;
+  // The thread's input locale (idThread 0: the calling thread's): another
+  // value whenever the layout that VkKeyScanA answers from has changed.
+  virtual HKL GetKeyboardLayout(DWORD idThread) = 0;
   // Bit 0: toggled, as the calling thread sees it.
   virtual SHORT GetKeyState(int nVirtKey) = 0;
   // The calling thread's 256-byte key-state table.

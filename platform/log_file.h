@@ -27,6 +27,9 @@ class LogFile {
   virtual bool AppendLine(std::string_view line, std::string* reason) = 0;
   // The local time now.
   virtual LocalTime Now() = 0;
+  // A path or a reason of the system as the program's texts show it, in its
+  // code page: Windows' own; on Linux, UTF-8 turned into it.
+  virtual std::string Shown(const std::string& systemText) { return systemText; }
 };
 
 // The log in use, set once at start-up (or by a test); null until then.

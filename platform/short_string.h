@@ -22,7 +22,6 @@ class ShortString {
   constexpr std::size_t Length() const { return length_; }
   constexpr bool Empty() const { return length_ == 0; }
   constexpr bool Full() const { return length_ == Capacity; }
-  constexpr const char* Data() const { return chars_; }
   constexpr char operator[](std::size_t i) const { return chars_[i]; }
   constexpr std::string_view View() const { return {chars_, length_}; }
 

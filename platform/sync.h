@@ -12,7 +12,16 @@ namespace platform {
 // thread itself, it runs the call at once.
 void Synchronize(const std::function<void()>& call);
 
-// Runs every pending call; the main thread's message loop calls this when woken.
+// Queues call to run on the main thread at its next turn of the message loop
+// and returns at once (from any thread, the main thread too). An exception it
+// raises has nobody to go back to: it is named on standard error.
+void PostToMainThread(std::function<void()> call);
+
+// Runs the synchronous calls and then the posted calls queued before this run
+// began (one queued meanwhile waits for the next turn, so that neither a
+// reader with line after line waiting nor a call that posts itself again
+// keeps the loop from its other events, an ending signal among them); the
+// main thread's message loop calls this when woken.
 void RunPendingSyncCalls();
 
 // Marks the calling thread as the main thread (start-up does this first).

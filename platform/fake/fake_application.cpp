@@ -71,12 +71,7 @@ void FakeApplication::SetTitle(const char* title) {
 
 void FakeApplication::SetIcon(const Icon& icon) {
   const auto* fake = dynamic_cast<const FakeIcon*>(&icon);
-  const std::string name = fake != nullptr ? fake->Name() : "?";
-  {
-    std::lock_guard lock(mutex_);
-    iconName_ = name;
-  }
-  Record("SetIcon " + name);
+  Record("SetIcon " + (fake != nullptr ? fake->Name() : std::string("?")));
 }
 
 Form& FakeApplication::CreateForm(const FormDescription& description,
@@ -137,20 +132,15 @@ void FakeApplication::SetErrorBoxHook(std::function<void()> hook) {
 
 void FakeApplication::WakeMainThread() {
   std::unique_lock lock(mutex_);
+  // The main thread posting to itself (platform::PostToMainThread) is not the
+  // reader's wake: neither counted nor held.
+  if (std::this_thread::get_id() == mainThread_) {
+    ++ownWakes_;
+    return;
+  }
   const int wake = ++wakes_;
   changed_.notify_all();
-  if (wakeHook_) {
-    const std::function<void()> hook = wakeHook_;
-    lock.unlock();
-    hook();
-    lock.lock();
-  }
   changed_.wait(lock, [&] { return !holdWakes_ || releasedWakes_ >= wake; });
-}
-
-void FakeApplication::OnWake(std::function<void()> hook) {
-  std::lock_guard lock(mutex_);
-  wakeHook_ = std::move(hook);
 }
 
 void FakeApplication::ClearEvents() {
@@ -187,6 +177,31 @@ void FakeApplication::AwaitWakes(int n) const {
   }
 }
 
+int FakeApplication::OwnWakes() const {
+  std::lock_guard lock(mutex_);
+  return ownWakes_;
+}
+
+void FakeApplication::CheckTypingTarget() {
+  std::function<void()> check;
+  {
+    std::lock_guard lock(mutex_);
+    ++targetChecks_;
+    check = targetCheck_;
+  }
+  if (check) check();
+}
+
+void FakeApplication::SetTypingTargetCheck(std::function<void()> check) {
+  std::lock_guard lock(mutex_);
+  targetCheck_ = std::move(check);
+}
+
+int FakeApplication::TypingTargetChecks() const {
+  std::lock_guard lock(mutex_);
+  return targetChecks_;
+}
+
 int FakeApplication::Wakes() const {
   std::lock_guard lock(mutex_);
   return wakes_;
@@ -207,11 +222,6 @@ std::vector<std::string> FakeApplication::Events() const {
 std::string FakeApplication::Title() const {
   std::lock_guard lock(mutex_);
   return title_;
-}
-
-std::optional<std::string> FakeApplication::IconName() const {
-  std::lock_guard lock(mutex_);
-  return iconName_;
 }
 
 bool FakeApplication::FormCreated() const {

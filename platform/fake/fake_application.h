@@ -87,7 +87,13 @@ class FakeApplication : public Application {
   [[noreturn]] void EndProcess(int exitCode) override;
   void ShowErrorBox(const char* text) override;
   void WakeMainThread() override;
+  // Runs the test's check (SetTypingTargetCheck) and counts the call.
+  void CheckTypingTarget() override;
 
+  // What CheckTypingTarget does: the test reports causes from it, as the
+  // Windows check does.
+  void SetTypingTargetCheck(std::function<void()> check);
+  int TypingTargetChecks() const;
   // Runs inside ShowErrorBox, on the thread that shows the box, while it is open.
   void SetErrorBoxHook(std::function<void()> hook);
   // What the message loop does between showing the form and its close.
@@ -99,15 +105,14 @@ class FakeApplication : public Application {
   // then run exactly one hand-off at a time. Not holding releases every wake.
   void HoldWakes(bool hold);
   void ReleaseWakes(int n);
-  // Runs hook in each WakeMainThread, on the waking thread, once the wake is
-  // counted and before any hold.
-  void OnWake(std::function<void()> hook);
   // Forgets the recorded events (a fuzz target's hand-offs set the title for
   // each reading, millions of times).
   void ClearEvents();
   // Blocks until WakeMainThread has been called n times in all (see await.h).
   void AwaitWakes(int n) const;
   int Wakes() const;
+  // Wakes that the main thread asked for itself (a posted call).
+  int OwnWakes() const;
   // Blocks until EndProcess has been called (from any thread; see await.h).
   void AwaitEnd() const;
 
@@ -115,7 +120,6 @@ class FakeApplication : public Application {
   // "CreateForm", "Run", "EndProcess <code>".
   std::vector<std::string> Events() const;
   std::string Title() const;
-  std::optional<std::string> IconName() const;
   bool FormCreated() const;
   FakeForm& Form1();  // the form that CreateForm made
   std::vector<ErrorBox> ErrorBoxes() const;
@@ -129,16 +133,17 @@ class FakeApplication : public Application {
   std::thread::id mainThread_;
   std::vector<std::string> events_;
   std::string title_;
-  std::optional<std::string> iconName_;
   std::unique_ptr<FakeForm> form_;
   std::vector<ErrorBox> boxes_;
   std::optional<int> exitCode_;
   int wakes_ = 0;
+  int ownWakes_ = 0;
+  int targetChecks_ = 0;
+  std::function<void()> targetCheck_;
   bool holdWakes_ = false;
   int releasedWakes_ = 0;
   std::function<void()> loop_;
   std::function<void()> errorBoxHook_;
-  std::function<void()> wakeHook_;
 };
 
 }  // namespace platform::fake

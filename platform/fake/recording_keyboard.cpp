@@ -44,6 +44,8 @@ const char* NameOf(KeyboardFunction function) {
       return "MapVirtualKeyA";
     case KeyboardFunction::VkKeyScanA:
       return "VkKeyScanA";
+    case KeyboardFunction::GetKeyboardLayout:
+      return "GetKeyboardLayout";
     case KeyboardFunction::GetKeyState:
       return "GetKeyState";
     case KeyboardFunction::GetKeyboardState:
@@ -124,6 +126,8 @@ std::string KeyboardCall::Text() const {
       return out + Hex(args[0], 2) + ", " + std::to_string(args[1]) + ") -> " + Hex(result, 2);
     case KeyboardFunction::VkKeyScanA:
       return out + Hex(args[0], 2) + ") -> " + Hex(static_cast<std::uint16_t>(result), 4);
+    case KeyboardFunction::GetKeyboardLayout:
+      return out + std::to_string(args[0]) + ") -> " + Hex(result, 8);
     case KeyboardFunction::GetKeyState:
       return out + Hex(args[0], 2) + ") -> " + Hex(static_cast<std::uint16_t>(result), 4);
     case KeyboardFunction::GetKeyboardState:
@@ -177,6 +181,13 @@ SHORT RecordingKeyboard::VkKeyScanA(char ch) {
   const SHORT keyScan = KeyScanOf(layout_, ch);
   Record(Call(KeyboardFunction::VkKeyScanA, {static_cast<unsigned char>(ch)}, keyScan));
   return keyScan;
+}
+
+HKL RecordingKeyboard::GetKeyboardLayout(DWORD idThread) {
+  std::lock_guard lock(mutex_);
+  const std::uintptr_t locale = layout_ == Layout::de ? 0x04070407 : 0x04090409;
+  Record(Call(KeyboardFunction::GetKeyboardLayout, {idThread}, static_cast<std::int64_t>(locale)));
+  return reinterpret_cast<HKL>(locale);
 }
 
 SHORT RecordingKeyboard::GetKeyState(int nVirtKey) {
@@ -265,11 +276,6 @@ UINT RecordingKeyboard::SendInput(UINT cInputs, INPUT* pInputs, int cbSize) {
 void RecordingKeyboard::SetLayout(Layout layout) {
   std::lock_guard lock(mutex_);
   layout_ = layout;
-}
-
-Layout RecordingKeyboard::CurrentLayout() const {
-  std::lock_guard lock(mutex_);
-  return layout_;
 }
 
 int RecordingKeyboard::MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption,

@@ -54,6 +54,7 @@ enum class KeyboardFunction {
   keybd_event,
   MapVirtualKeyA,
   VkKeyScanA,
+  GetKeyboardLayout,
   GetKeyState,
   GetKeyboardState,
   SetKeyboardState,
@@ -96,6 +97,8 @@ class RecordingKeyboard : public KeyboardApi {
   void keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo) override;
   UINT MapVirtualKeyA(UINT uCode, UINT uMapType) override;
   SHORT VkKeyScanA(char ch) override;
+  // 0x04090409 for us, 0x04070407 for de, as Windows numbers them.
+  HKL GetKeyboardLayout(DWORD idThread) override;
   SHORT GetKeyState(int nVirtKey) override;
   BOOL GetKeyboardState(BYTE* lpKeyState) override;
   BOOL SetKeyboardState(BYTE* lpKeyState) override;
@@ -106,9 +109,9 @@ class RecordingKeyboard : public KeyboardApi {
   UINT SendInput(UINT cInputs, INPUT* pInputs, int cbSize) override;
   int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType) override;
 
-  // The layout VkKeyScanA, MapVirtualKeyA and TypedText answer from.
+  // The layout VkKeyScanA, MapVirtualKeyA, GetKeyboardLayout and TypedText
+  // answer from.
   void SetLayout(Layout layout);
-  Layout CurrentLayout() const;
 
   // --- what was recorded
   std::vector<KeyboardCall> Calls() const;
@@ -185,6 +188,7 @@ class NullKeyboard : public KeyboardApi {
   void keybd_event(BYTE, BYTE, DWORD, ULONG_PTR) override {}
   UINT MapVirtualKeyA(UINT uCode, UINT uMapType) override;
   SHORT VkKeyScanA(char ch) override;
+  HKL GetKeyboardLayout(DWORD) override { return nullptr; }
   SHORT GetKeyState(int) override { return 0; }
   BOOL GetKeyboardState(BYTE* lpKeyState) override;
   BOOL SetKeyboardState(BYTE*) override { return 1; }

@@ -1,9 +1,11 @@
 #include "platform/linux/command_line.h"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "platform/linux/keyboard/output_table.h"
+#include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -91,6 +93,34 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return ZYMUSB::OptionParse::Taken;
   };
   result.common = ZYMUSB::ParseCommandLine(argc, argv, {}, platformArgument);
+  ZYMUSB::CommandLine& common = result.common;
+  if (common.action == ZYMUSB::CommandLine::Action::Run) {
+    // A terminal and a desktop entry hand over UTF-8; the key strings are
+    // typed from the program's code page.
+    for (const auto& [name, keys] :
+         {std::pair<const char*, std::string*>{"--before", &common.options.before},
+          {"--after", &common.options.after}}) {
+      const Windows1252Text converted = Windows1252FromUtf8(*keys);
+      if (converted.refused.empty()) {
+        *keys = converted.text;
+        continue;
+      }
+      common.action = ZYMUSB::CommandLine::Action::Error;
+      common.error = std::string(name) + " \"" + *keys + "\": ";
+      if (converted.refusedCodePoint == 0) {
+        common.error += "the byte " + converted.refused + " is not UTF-8 text";
+      } else {
+        char codePoint[16];
+        std::snprintf(codePoint, sizeof codePoint, "U+%04X",
+                      static_cast<unsigned>(converted.refusedCodePoint));
+        common.error += std::string("the character ") + codePoint + " \"" + converted.refused +
+                        "\" cannot be typed: zym-usb types the characters of Windows-1252";
+      }
+      break;
+    }
+  }
+  // The error is shown in the box, whose texts are in the code page.
+  common.error = Ansi(common.error);
   return result;
 }
 
@@ -116,6 +146,9 @@ const char* UsageText() {
       "                 de:nodeadkeys) instead of the desktop's\n"
       "  --help         show this text\n"
       "  --version      show the version\n"
+      "\n"
+      "In a shell, quote each key string (--after '{TAB}'): unquoted, ~ becomes the\n"
+      "home folder and {LEFT 2} two arguments.\n"
       "\n"
       "Reading the cable needs access to its device: the udev rules installed\n"
       "with zym-usb give it to the user at the seat; without them, add the user\n"

@@ -1,10 +1,11 @@
 # The desktop side on Linux: the keyboard (the layout engine over xkbcommon and
-# its table of outputs), the command line, the Qt 6 window, and the program
-# zym-usb with its install rules.
+# its table of outputs), the session's lock, the command line, the Qt 6
+# window, and the program zym-usb with its install rules.
 find_package(X11 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
 pkg_check_modules(XKBCOMMON_X11 REQUIRED IMPORTED_TARGET xkbcommon-x11 x11-xcb)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 include(GNUInstallDirs)
 
 if(NOT X11_XTest_FOUND)
@@ -41,6 +42,7 @@ add_library(zym_linux_keyboard STATIC
   keyboard/layout_engine.cpp
   keyboard/linux_keyboard.cpp
   keyboard/output_table.cpp
+  keyboard/receiver_keymap.cpp
   keyboard/uinput_output.cpp
   keyboard/xtest_output.cpp)
 target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 zym_linux_wayland_keyboard
@@ -50,10 +52,15 @@ target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 zym_l
                                                 PkgConfig::XKBCOMMON_X11)
 zym_warnings(zym_linux_keyboard)
 
-# The command line: --device, --keyboard (a name of the table of outputs),
-# --layout, and the options both platforms share. zym_app (app/) is added
-# after this folder; target names are resolved once the whole tree is read.
-add_library(zym_linux_command_line STATIC command_line.cpp)
+# Knowing that the screen is locked (logind, the screensavers), over sd-bus.
+add_library(zym_linux_session STATIC session/lock_watch.cpp session/lock_witnesses.cpp)
+target_link_libraries(zym_linux_session PUBLIC zym_platform PRIVATE PkgConfig::LIBSYSTEMD)
+zym_warnings(zym_linux_session)
+
+# The command line and the faults of the start, apart from main() for their
+# tests. zym_app (app/) is added after this folder; target names are resolved
+# once the whole tree is read.
+add_library(zym_linux_command_line STATIC command_line.cpp keyboard_fault.cpp)
 target_link_libraries(zym_linux_command_line PUBLIC zym_app zym_linux_keyboard)
 zym_warnings(zym_linux_command_line)
 
@@ -68,11 +75,14 @@ find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
 add_library(zym_linux_application STATIC
   application/ansi_text.cpp
   application/bevel_panel.cpp
+  application/desktop_check.cpp
   application/form_style.cpp
   application/main_form.cpp
   application/qt_application.cpp
   application/x11_icon_name.cpp)
-target_link_libraries(zym_linux_application PUBLIC zym_platform zym_linux_x11 Qt6::Widgets X11::X11)
+target_link_libraries(zym_linux_application PUBLIC zym_platform zym_linux_x11 Qt6::Widgets X11::X11
+                                                   PkgConfig::WAYLAND_CLIENT
+                                            PRIVATE PkgConfig::XCB)
 qt_add_resources(zym_linux_application "zym_icon"
   PREFIX "/"
   BASE "${PROJECT_SOURCE_DIR}/resources"
@@ -82,9 +92,8 @@ zym_warnings(zym_linux_application)
 # The program.
 add_executable(zym-usb main.cpp)
 target_compile_definitions(zym-usb PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
-target_link_libraries(zym-usb PRIVATE zym_app zym_linux_command_line zym_linux_driver zym_linux_log
-                                      zym_linux_keyboard zym_linux_wayland_keyboard
-                                      zym_linux_application)
+target_link_libraries(zym-usb PRIVATE zym_app zym_linux_command_line zym_linux_driver zym_linux_log zym_linux_keyboard zym_linux_wayland_keyboard
+                                      zym_linux_application zym_linux_session)
 set_target_properties(zym-usb PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 zym_warnings(zym-usb)
 
@@ -108,5 +117,4 @@ install(CODE "
   set(_zym_entry \"${CMAKE_CURRENT_BINARY_DIR}/desktop-entries/\${_zym_key}/zym-usb.desktop\")
   configure_file(\"${PROJECT_SOURCE_DIR}/resources/zym-usb.desktop.in\" \"\${_zym_entry}\" @ONLY)
   file(INSTALL DESTINATION \"${_zym_DATADIR}/applications\" TYPE FILE FILES \"\${_zym_entry}\")")
-install(FILES "${PROJECT_SOURCE_DIR}/resources/zym-usb.png"
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/16x16/apps)
+# Its icon, in every size, is installed with the other files of packaging/.

@@ -1,11 +1,12 @@
 // The program's entry point on Linux: reads the command line, connects the
 // three seams to the chosen keyboard output, Qt and the chosen driver, and
 // runs the program.
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/options.h"
+#include "app/startup_fault.h"
 #include "app/zymusb.h"
 #include "platform/application.h"
 #include "platform/keyboard.h"
@@ -13,7 +14,9 @@
 #include "platform/linux/command_line.h"
 #include "platform/linux/driver/driver_choice.h"
 #include "platform/linux/keyboard/keyboard_choice.h"
+#include "platform/linux/keyboard_fault.h"
 #include "platform/linux/log/posix_log_file.h"
+#include "platform/linux/session/lock_watch.h"
 #include "platform/linux/x11/connection_lost.h"
 #include "platform/sync.h"
 
@@ -29,42 +32,52 @@ int main(int argc, char** argv) {
     return *exitCode;
 
   platform::SetMainThread();
+  // Built once and never destroyed: the process ends through EndProcess. Set
+  // first, so that every fault of the start shows its box.
+  static platform::linux_backend::QtApplication application(argc, argv);
+  platform::SetApplication(&application);
+  if (commandLine.common.action == ZYMUSB::CommandLine::Action::Error)
+    ZYMUSB::ReportStartupFault(ZYMUSB::CommandLineFault(commandLine.common.error), 2);
+
   ZYMUSB::ProgramOptions = commandLine.common.options;
   static platform::linux_backend::PosixLogFile log;
   platform::SetLog(&log);
 
-  // Built once and never destroyed: the process ends through EndProcess.
+  const platform::linux_backend::KeyboardRequest request{commandLine.keyboard, commandLine.layout,
+                                                         commandLine.variant};
   std::string error;
   static platform::linux_backend::LinuxKeyboard* const keyboard =
-      platform::linux_backend::ChooseKeyboard(
-          {commandLine.keyboard, commandLine.layout, commandLine.variant}, &error)
-          .release();
-  if (keyboard == nullptr) {
-    std::fprintf(stderr, "zym-usb: %s\n", error.c_str());
-    return 1;
-  }
+      platform::linux_backend::ChooseKeyboard(request, &error).release();
+  if (keyboard == nullptr)
+    ZYMUSB::ReportStartupFault(platform::linux_backend::KeyboardFault(request, error), 1);
   platform::linux_backend::InstallX11ConnectionLostHandler();
-  static platform::linux_backend::QtApplication application(argc, argv);
   keyboard->SetMessageBox([](const char* text, const char* caption, platform::UINT type) {
     application.ShowMessageBox(text, caption, type);
   });
   // Whatever ends the process, no key is left held down on the output.
   application.AddExitHook([] { keyboard->ReleaseHeldKeys(); });
   platform::SetKeyboard(keyboard);
-  platform::SetApplication(&application);
 
   // Before the driver is chosen, whose failure would show a box: a key string
   // the user mistyped is told as such (Main checks it again, on every platform).
-  if (const std::string problem = ZYMUSB::CheckOptions(ZYMUSB::ProgramOptions); !problem.empty()) {
-    std::fprintf(stderr, "zym-usb: %s\n", problem.c_str());
-    application.EndProcess(2);
-  }
-  const std::string driverError = platform::linux_backend::ChooseDriver(
-      commandLine.devicePath.empty() ? nullptr : commandLine.devicePath.c_str());
-  if (!driverError.empty()) {
+  if (const std::string problem = ZYMUSB::CheckOptions(ZYMUSB::ProgramOptions); !problem.empty())
+    ZYMUSB::ReportStartupFault(ZYMUSB::KeyStringFault(problem), 2);
+  const platform::linux_backend::DriverProblem driverProblem =
+      platform::linux_backend::ChooseDriver(
+          commandLine.devicePath.empty() ? nullptr : commandLine.devicePath.c_str());
+  if (!driverProblem.text.empty()) {
     application.Initialize();
-    platform::ShowErrorBox(driverError.c_str());
+    platform::ShowErrorBox(driverProblem.text.c_str(), driverProblem.mend.c_str());
     application.EndProcess(1);
+  }
+
+  // Readings wait while the screen is locked, where the system says so.
+  static std::unique_ptr<platform::linux_backend::LockWatch> lockWatch =
+      platform::linux_backend::LockWatch::Start();
+  if (lockWatch != nullptr) {
+    application.WatchReadable(lockWatch->Fd(), [] {
+      if (!lockWatch->Dispatch()) application.StopWatching(lockWatch->Fd());
+    });
   }
 
   ZYMUSB::Main();

@@ -6,6 +6,7 @@
 #include "platform/win32/windows_api.h"
 // windows.h first: commctrl.h builds on it.
 #include <commctrl.h>
+#include <wtsapi32.h>
 
 namespace platform::win32 {
 namespace {
@@ -15,6 +16,9 @@ constexpr char kApplicationClass[] = "ZymUsbApplication";
 constexpr UINT kRunSyncCalls = WM_APP + 1;
 // Posted to itself when the application window is activated: hands on to the form.
 constexpr UINT kActivateForm = WM_APP + 2;
+// Posted to itself when zym-usb's activation changed: once the change is
+// complete, the foreground window is looked at again.
+constexpr UINT kCheckTypingTarget = WM_APP + 3;
 
 Win32Application* application = nullptr;
 
@@ -22,6 +26,12 @@ LRESULT CALLBACK ApplicationProc(::HWND window, UINT message, WPARAM wParam, LPA
   LRESULT result = 0;
   if (application != nullptr && application->Handle(message, wParam, lParam, result)) return result;
   return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The foreground window changed, or the input desktop (the lock screen, an
+// elevation prompt): called on the main thread from its message loop.
+void CALLBACK OnWinEvent(HWINEVENTHOOK, ::DWORD, ::HWND, LONG, LONG, ::DWORD, ::DWORD) {
+  if (application != nullptr) application->CheckTypingTarget();
 }
 
 }  // namespace
@@ -47,6 +57,19 @@ void Win32Application::Initialize() {
                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
                             0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   icon_.ApplyTo(window_);
+
+  // Where the keys of a reading would go: the causes of the hold.
+  typingTarget_ = std::make_unique<TypingTarget>(sessionApi_);
+  WTSRegisterSessionNotification(static_cast<::HWND>(window_), NOTIFY_FOR_THIS_SESSION);
+  SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, OnWinEvent, 0, 0,
+                  WINEVENT_OUTOFCONTEXT);
+  SetWinEventHook(EVENT_SYSTEM_DESKTOPSWITCH, EVENT_SYSTEM_DESKTOPSWITCH, nullptr, OnWinEvent, 0, 0,
+                  WINEVENT_OUTOFCONTEXT);
+  typingTarget_->Check();
+}
+
+void Win32Application::CheckTypingTarget() {
+  if (typingTarget_ != nullptr) typingTarget_->Check();
 }
 
 void Win32Application::SetTitle(const char* title) {
@@ -104,6 +127,19 @@ bool Win32Application::Handle(unsigned message, WPARAM wParam, LPARAM lParam, LR
   switch (message) {
     case kRunSyncCalls:
       RunPendingSyncCalls();
+      result = 0;
+      return true;
+    case WM_WTSSESSION_CHANGE:
+      if (typingTarget_ != nullptr && (wParam == WTS_SESSION_LOCK || wParam == WTS_SESSION_UNLOCK))
+        typingTarget_->SetSessionLocked(wParam == WTS_SESSION_LOCK);
+      result = 0;
+      return true;
+    case WM_ACTIVATEAPP:
+      // Where the foreground hook is not told (some window managers under Wine).
+      PostMessageA(static_cast<::HWND>(window_), kCheckTypingTarget, 0, 0);
+      return false;
+    case kCheckTypingTarget:
+      CheckTypingTarget();
       result = 0;
       return true;
     case WM_ACTIVATE:

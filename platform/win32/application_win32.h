@@ -7,6 +7,8 @@
 #include "platform/application.h"
 #include "platform/win32/form_win32.h"
 #include "platform/win32/icon_win32.h"
+#include "platform/win32/session_api_win32.h"
+#include "platform/win32/typing_target.h"
 
 namespace platform::win32 {
 
@@ -21,6 +23,7 @@ class Win32Application final : public Application {
   [[noreturn]] void EndProcess(int exitCode) override;
   void ShowErrorBox(const char* text) override;
   void WakeMainThread() override;
+  void CheckTypingTarget() override;
 
   // Handles a message of the application window; false: the default handling applies.
   bool Handle(unsigned message, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -30,6 +33,8 @@ class Win32Application final : public Application {
   Win32Icon icon_;
   std::unique_ptr<Win32Form> mainForm_;
   bool formHiddenWhileMinimized_ = false;
+  Win32SessionApi sessionApi_;
+  std::unique_ptr<TypingTarget> typingTarget_;
 };
 
 }  // namespace platform::win32

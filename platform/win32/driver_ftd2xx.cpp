@@ -4,6 +4,7 @@
 
 #include "platform/application.h"
 #include "platform/win32/windows_api.h"
+#include "platform/windows_1252.h"
 
 // timeBeginPeriod lives in winmm; declared here to spare <mmsystem.h>.
 extern "C" __declspec(dllimport) UINT WINAPI timeBeginPeriod(UINT uPeriod);
@@ -24,22 +25,24 @@ SetEventNotificationFunction setEventNotification = nullptr;
 decltype(DriverFunctions::FT_GetQueueStatus) getQueueStatus = nullptr;
 HANDLE receiveEvent = nullptr;
 FT_HANDLE armedHandle = nullptr;
-bool eventFailed = false;
+// The handle the driver refused the event for (a dying one, during
+// --reconnect): it is read by polling, and the next handle is armed afresh.
+FT_HANDLE refusedHandle = nullptr;
 bool fineTimer = false;
 
-[[noreturn]] void Fail(const std::string& text) {
-  platform::ShowErrorBox(text.c_str());
+[[noreturn]] void Fail(const std::string& text, const char* mend) {
+  platform::ShowErrorBox(text.c_str(), Ansi(mend).c_str());
   App().EndProcess(1);
   ExitProcess(1);  // not reached: the compiler does not see through the virtual call
 }
 
 bool ArmReceiveEvent(FT_HANDLE ftHandle) {
   if (armedHandle == ftHandle) return true;
-  if (setEventNotification == nullptr || eventFailed) return false;
+  if (setEventNotification == nullptr || refusedHandle == ftHandle) return false;
   if (receiveEvent == nullptr) receiveEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (receiveEvent == nullptr ||
       setEventNotification(ftHandle, FT_EVENT_RXCHAR, receiveEvent) != FT_OK) {
-    eventFailed = true;
+    refusedHandle = ftHandle;
     return false;
   }
   armedHandle = ftHandle;
@@ -70,10 +73,11 @@ void WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs) {
 
 decltype(DriverFunctions::FT_Close) driverClose = nullptr;
 
-// The event was armed for the handle that goes: a handle opened later, even
-// one of the same value, is armed afresh.
+// The event was armed (or refused) for the handle that goes: a handle opened
+// later, even one of the same value, is armed afresh.
 FT_STATUS FT_API CloseAndDisarm(FT_HANDLE ftHandle) {
   if (armedHandle == ftHandle) armedHandle = nullptr;
+  if (refusedHandle == ftHandle) refusedHandle = nullptr;
   return driverClose(ftHandle);
 }
 
@@ -81,7 +85,9 @@ template <typename Function>
 void Resolve(HMODULE dll, const char* name, Function& slot) {
   const FARPROC address = GetProcAddress(dll, name);
   if (address == nullptr) {
-    Fail(std::string(kDriverFile) + ": Funktion " + name + " nicht gefunden");
+    Fail(std::string(kDriverFile) + ": Funktion " + name + " nicht gefunden",
+         "Einen aktuellen D2XX-Treiber von FTDI installieren (FTDIs Treiberpaket) und zym-usb neu "
+         "starten.");
   }
   slot = reinterpret_cast<Function>(reinterpret_cast<void*>(address));
 }
@@ -94,7 +100,9 @@ DriverFunctions LoadFtd2xx() {
   SetDllDirectoryA("");
   const HMODULE dll = LoadLibraryA(kDriverFile);
   if (dll == nullptr) {
-    Fail(std::string(kDriverFile) + " nicht gefunden - ist der FTDI-Treiber (D2XX) installiert?");
+    Fail(std::string(kDriverFile) + " nicht gefunden - ist der FTDI-Treiber (D2XX) installiert?",
+         "Den D2XX-Treiber von FTDI installieren (Windows Update tut es meist, wenn das Kabel zum "
+         "ersten Mal eingesteckt wird) und zym-usb neu starten.");
   }
 
   DriverFunctions functions;

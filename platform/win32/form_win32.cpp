@@ -114,7 +114,9 @@ void Win32Form::Show() {
     }
     SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  ShowWindow(window, SW_SHOWNORMAL);
+  // The focus stays in the application the user was in: a reading that came
+  // before the user clicked there would go to zym-usb's own window.
+  ShowWindow(window, SW_SHOWNOACTIVATE);
   UpdateWindow(window);
 }
 

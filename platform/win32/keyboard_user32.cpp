@@ -44,6 +44,10 @@ SHORT User32Keyboard::VkKeyScanA(char ch) {
   return ::VkKeyScanA(ch);
 }
 
+HKL User32Keyboard::GetKeyboardLayout(DWORD idThread) {
+  return ::GetKeyboardLayout(idThread);
+}
+
 SHORT User32Keyboard::GetKeyState(int nVirtKey) {
   return ::GetKeyState(nVirtKey);
 }

@@ -10,6 +10,7 @@ class User32Keyboard final : public KeyboardApi {
   void keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo) override;
   UINT MapVirtualKeyA(UINT uCode, UINT uMapType) override;
   SHORT VkKeyScanA(char ch) override;
+  HKL GetKeyboardLayout(DWORD idThread) override;
   SHORT GetKeyState(int nVirtKey) override;
   BOOL GetKeyboardState(BYTE* lpKeyState) override;
   BOOL SetKeyboardState(BYTE* lpKeyState) override;

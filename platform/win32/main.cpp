@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/options.h"
+#include "app/startup_fault.h"
 #include "app/zymusb.h"
 #include "platform/log_file.h"
 #include "platform/sync.h"
@@ -45,19 +46,22 @@ int main(int argc, char** argv) {
   if (const auto exitCode =
           ZYMUSB::AnswerCommandLine(commandLine, platform::win32::UsageText(), ZYM_VERSION))
     return *exitCode;
-  ZYMUSB::ProgramOptions = commandLine.options;
 
   static platform::win32::User32Keyboard keyboard;
   static platform::win32::Win32Application application;
   static platform::win32::Win32LogFile log;
+  // First, so that every fault of the start shows its box.
+  platform::SetApplication(&application);
+  ZYMUSB::HelpCommand = "zym-usb.exe --help";
+  if (commandLine.action == ZYMUSB::CommandLine::Action::Error)
+    ZYMUSB::ReportStartupFault(ZYMUSB::CommandLineFault(commandLine.error), 2);
+  ZYMUSB::ProgramOptions = commandLine.options;
+
   platform::SetKeyboard(&keyboard);
   // Before the driver is loaded, whose failure would show a box: a key string
   // the user mistyped is told as such (Main checks it again, on every platform).
-  if (const std::string problem = ZYMUSB::CheckOptions(ZYMUSB::ProgramOptions); !problem.empty()) {
-    std::fprintf(stderr, "zym-usb: %s\n", problem.c_str());
-    return 2;
-  }
-  platform::SetApplication(&application);
+  if (const std::string problem = ZYMUSB::CheckOptions(ZYMUSB::ProgramOptions); !problem.empty())
+    ZYMUSB::ReportStartupFault(ZYMUSB::KeyStringFault(problem), 2);
   platform::SetLog(&log);
   platform::SetDriver(platform::win32::LoadFtd2xx());
 

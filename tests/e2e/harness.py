@@ -23,6 +23,8 @@ import inspect
 import os
 import random
 import re
+import select
+import signal
 import subprocess
 import sys
 import time
@@ -105,6 +107,32 @@ def driver_error_text(prefix, status):
     if status == 4:
         return IO_ERROR
     return prefix + STATUS_TEXTS[status] if status in STATUS_TEXTS else ""
+
+# The box's second line for a status, where the driver tells no cause of its
+# own (FTDI's driver, its stand-in): what to do.
+STATUS_MENDS = {
+    1: "Der Treiber kennt das Kabel nicht mehr: das Kabel aus- und wieder einstecken und "
+       "zym-usb neu starten.",
+    2: "Kein Kabel „ZYM / USB“ gefunden: das Kabel einstecken und zym-usb neu starten.",
+    3: "Das Kabel ist da, lässt sich aber nicht öffnen: ein anderes Programm, das es benutzt "
+       "(auch ein zweites zym-usb), beenden und zym-usb neu starten.",
+    4: "Das Kabel wieder einstecken und zym-usb neu starten (mit --reconnect wartet zym-usb "
+       "selbst auf das Kabel).",
+    5: "Dem Treiber fehlen Ressourcen: andere Programme beenden oder den Rechner neu starten, "
+       "dann zym-usb neu starten.",
+    6: "Der Treiber lehnt die Einstellung der Leitung ab (4800 Baud, 8N1): einen aktuellen "
+       "FTDI-Treiber installieren.",
+}
+
+
+def driver_box(call, prefix, status):
+    """The box's lines and its line on standard error when the call fails
+    with status on a driver that tells no cause: the text and the status's
+    mend; a status without a text names the call instead."""
+    text = driver_error_text(prefix, status)
+    if not text:
+        return ["%s: status %d" % (call, status)], "%s: status %d" % (call, status)
+    return [text, STATUS_MENDS[status]], "%s (%s)" % (text, STATUS_MENDS[status])
 
 # How soon a closed window ends the process: far below the time the readings
 # still arriving take to type, far above what a busy machine needs.
@@ -190,6 +218,107 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+def start_bus(session, name):
+    """A dbus-daemon of the session's own, its address returned once it
+    takes connections (it prints the address then). The session bus
+    configuration lets a test's stand-in take a system service's name, so it
+    serves as a private system bus too."""
+    address = "unix:path=" + session.path(name + ".bus")
+    bus = Program(session, "dbus-" + name, ["dbus-daemon", "--nofork", "--session",
+                                            "--print-address", "--address=" + address])
+    wait_for("the %s bus" % name, lambda: bus.stdout().endswith("\n") or not bus.running())
+    check(bus.running(), "the %s bus did not start: %s" % (name, bus.stderr()))
+    return address
+
+
+def bus_call(address, dest, path, method, *args, check_rc=True):
+    """A method call on the bus at address by dbus-send, as a user's tool
+    makes it; the reply as dbus-send prints it (None for an error or no reply
+    without check_rc)."""
+    try:
+        result = subprocess.run(["dbus-send", "--bus=" + address, "--print-reply",
+                                 "--reply-timeout=20000", "--dest=" + dest, path, method] +
+                                list(args), capture_output=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        result = subprocess.CompletedProcess([], 1, b"", b"no answer within 30 s")
+    if check_rc and result.returncode != 0:
+        raise Failure("%s on %s failed: %s" % (method, dest, result.stderr.decode()))
+    return result.stdout.decode() if result.returncode == 0 else None
+
+
+def descendant(pid, name):
+    """The process called name: pid itself or one of its descendants (a
+    compositor started under runuser); None when there is none."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        comm = stat[stat.index("(") + 1:stat.rindex(")")]
+        parent = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append((int(entry), comm))
+    todo = [pid]
+    while todo:
+        current = todo.pop()
+        with open("/proc/%d/comm" % current) as f:
+            if f.read().strip() == name:
+                return current
+        todo.extend(child for child, _ in children.get(current, []))
+    return None
+
+
+def terminate_with_compositor_frozen(zym, compositor_pid, bound_s=10):
+    """Stops the compositor (SIGSTOP) while zym-usb types, sends zym-usb
+    SIGTERM and waits for its end, at most bound_s (a bound against a hang,
+    not a measure); the compositor goes on afterwards. Gives zym-usb's exit
+    code and the seconds from the signal to its end."""
+    # zym-usb itself, not the runuser it may run under (which would kill it
+    # two seconds after passing the signal on).
+    pid = descendant(zym.process.pid, "zym-usb")
+    exited = os.pidfd_open(pid)
+    os.kill(compositor_pid, signal.SIGSTOP)
+    try:
+        start = time.monotonic()
+        os.kill(pid, signal.SIGTERM)
+        ended = select.select([exited], [], [], bound_s)[0]
+        elapsed = time.monotonic() - start
+        if not ended:
+            raise Failure("zym-usb did not end within %.0f s of SIGTERM with the compositor "
+                          "stopped" % bound_s)
+        return zym.wait(bound_s), elapsed
+    finally:
+        os.close(exited)
+        os.kill(compositor_pid, signal.SIGCONT)
+
+
+def check_end_with_compositor_frozen(s, compositor_pid, releases_when_client_goes=True):
+    """The case of every Wayland output: SIGTERM while the compositor is
+    stopped in the middle of typing ends zym-usb as the signal asks, and once
+    the compositor goes on no key is left down in the target (s: a session
+    with zym-usb typing into its target, fed by the simulated instrument).
+    The releases zym-usb sent last are still unread when it goes, and a
+    Wayland server drops what a client that hung up left unread: only a
+    compositor that lets go of a gone client's keys leaves none down.
+    Gives the seconds from the signal to zym-usb's end."""
+    # fr: every digit is typed with Shift, so a key and a modifier are down
+    # most of the time.
+    s.feed_sim(crlf(["%d,%02d" % (i % 10, i % 100) for i in range(2000)]))
+    wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
+    rc, elapsed = terminate_with_compositor_frozen(s.zym, compositor_pid)
+    # runuser tells a death by a signal as 128 + its number.
+    check(rc in (-signal.SIGTERM, 128 + signal.SIGTERM), "exit %s: %s" % (rc, s.zym.stderr()))
+    if releases_when_client_goes:
+        wait_for("the target to be told every release",
+                 lambda: not s.key_state()[0] and not any(s.key_state()[1][:2]), 10)
+    for line in s.typed_lines():
+        check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
+    return elapsed
 
 
 # Every session of this run (an X server, a compositor, a Wine prefix), for

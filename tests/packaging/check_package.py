@@ -3,16 +3,22 @@
 control data, the files it installs, the maintainer script, and the udev rules
 and modules-load.d entry it carries, read by a checker of udev's rule syntax
 (Debian 12's udevadm has no verifier), and asks apt whether it would install
-it (a simulation: nothing is installed). Also installs the build tree with
-`cmake --install` into a scratch root and checks that the same files land there.
+it (a simulation: nothing is installed); lintian on the package (no error, no
+warning), desktop-file-validate on its menu entry, man on its manual page
+(every option of --help in it), its icons (each size, the 16x16 the window's
+own). Also installs the build tree with `cmake --install` into a scratch root
+and checks that the same files land there.
 
     check_package.py BUILD_DIR
     check_package.py --self-test      the rule checker on rules it must refuse
 """
 
 import glob
+import gzip
 import os
 import re
+import struct
+import xml.etree.ElementTree
 import shutil
 import subprocess
 import sys
@@ -130,8 +136,94 @@ def check_desktop_entry(text, program):
 RULES = "usr/lib/udev/rules.d/70-zym-usb.rules"
 MODULES = "usr/lib/modules-load.d/zym-usb.conf"
 DESKTOP = "usr/share/applications/zym-usb.desktop"
-INSTALLED = ["usr/bin/zym-usb", DESKTOP,
-             "usr/share/icons/hicolor/16x16/apps/zym-usb.png", RULES, MODULES]
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+ICONS = ["usr/share/icons/hicolor/%dx%d/apps/zym-usb.png" % (n, n) for n in ICON_SIZES]
+SVG = "usr/share/icons/hicolor/scalable/apps/zym-usb.svg"
+MANUAL = "usr/share/man/man1/zym-usb.1.gz"
+DOCS = ["usr/share/doc/zym-usb/copyright", "usr/share/doc/zym-usb/changelog.gz"]
+INSTALLED = ["usr/bin/zym-usb", DESKTOP, RULES, MODULES, MANUAL, SVG] + ICONS + DOCS
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def desktop_keys(text):
+    """The keys of the [Desktop Entry] group."""
+    keys, section = {}, None
+    for line in text.splitlines():
+        if line.startswith("["):
+            section = line.strip()[1:-1]
+        elif section == "Desktop Entry" and "=" in line and not line.startswith("#"):
+            key, value = line.split("=", 1)
+            keys[key.strip()] = value.strip()
+    return keys
+
+
+def check_menu_entry(path):
+    """desktop-file-validate says nothing about it; the comment in English
+    and in German."""
+    out = run("desktop-file-validate", path)
+    check(out.strip() == "", "desktop-file-validate:\n" + out)
+    keys = desktop_keys(open(path, encoding="utf-8").read())
+    check(keys.get("Comment") and keys.get("Comment[de]"),
+          "the menu entry lacks Comment or Comment[de]: %r" % keys)
+    check("fokussierte" in keys["Comment[de]"] and "focussierte" not in open(path).read(),
+          "Comment[de]: %r" % keys["Comment[de]"])
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", path + " is no PNG")
+    return struct.unpack(">II", head[16:24])
+
+
+def check_icons(root):
+    """Each size is that size; the scalable one is an SVG; the 16x16 is the
+    window's own icon, drawn by the same script."""
+    for size, icon in zip(ICON_SIZES, ICONS):
+        check(png_size(os.path.join(root, icon)) == (size, size), "%s is not %dx%d" %
+              (icon, size, size))
+    svg = xml.etree.ElementTree.parse(os.path.join(root, SVG)).getroot()
+    check(svg.tag == "{http://www.w3.org/2000/svg}svg" and svg.get("viewBox"), SVG)
+    with open(os.path.join(root, ICONS[0]), "rb") as a, \
+            open(os.path.join(SOURCE, "resources", "zym-usb.png"), "rb") as b:
+        check(a.read() == b.read(), "the installed 16x16 icon is not resources/zym-usb.png: "
+              "run resources/make_icon.py")
+
+
+def check_manual(root, program):
+    """man reads the page without a warning, and it has every option that
+    --help names."""
+    page = os.path.join(root, MANUAL)
+    result = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
+                            env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="0"))
+    check(result.returncode == 0 and not result.stderr.strip(),
+          "man -l %s: %s" % (page, result.stderr))
+    text = re.sub(r".\x08", "", result.stdout)
+    options = re.findall(r"^  (--[a-z-]+)", run(program, "--help"), re.M)
+    check(len(options) >= 8, "--help lists %r" % options)
+    for option in options:
+        check(re.search(r"^\s+%s\b" % re.escape(option), text, re.M),
+              "the manual page lacks %s:\n%s" % (option, text))
+    check(re.search(r"^NAME\n\s+zym-usb - ", text, re.M), "the manual page's NAME:\n" + text)
+
+
+def check_docs(root, version):
+    copyright_text = open(os.path.join(root, DOCS[0])).read()
+    check(copyright_text.startswith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
+        "the copyright file is not machine-readable")
+    with gzip.open(os.path.join(root, DOCS[1]), "rt") as f:
+        first = f.readline()
+    check(first.startswith("zym-usb (%s) " % version), "changelog.gz begins %r" % first)
+
+
+def check_lintian(deb):
+    """No error and no warning; each tag that stays is explained in the
+    package's overrides."""
+    result = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-info", deb],
+                            capture_output=True, text=True)
+    tags = [line for line in result.stdout.splitlines() if re.match(r"^[EW]: ", line)]
+    check(result.returncode == 0 and not tags, "lintian:\n" + result.stdout + result.stderr)
 
 
 def check_package(build_dir, work):
@@ -143,8 +235,7 @@ def check_package(build_dir, work):
     check(len(debs) == 1, "cpack made %r, not one zym-usb_*.deb" % debs)
     deb = debs[0]
     version = re.search(r"project\(zym-usb VERSION ([0-9.]+)",
-                        open(os.path.join(os.path.dirname(__file__), "..", "..",
-                                          "CMakeLists.txt")).read()).group(1)
+                        open(os.path.join(SOURCE, "CMakeLists.txt")).read()).group(1)
     check(os.path.basename(deb).startswith("zym-usb_%s_" % version), deb)
 
     info = run("dpkg-deb", "-I", deb)
@@ -173,6 +264,11 @@ def check_package(build_dir, work):
     run("dpkg-deb", "-x", deb, root)
     check_rules(open(os.path.join(root, RULES)).read(), open(os.path.join(root, MODULES)).read())
     check_desktop_entry(open(os.path.join(root, DESKTOP)).read(), "/usr/bin/zym-usb")
+    check_menu_entry(os.path.join(root, DESKTOP))
+    check_icons(root)
+    check_manual(root, os.path.join(build_dir, "bin", "zym-usb"))
+    check_docs(root, version)
+    check_lintian(deb)
     postinst = os.path.join(work, "control")
     run("dpkg-deb", "-e", deb, postinst)
     run("sh", "-n", os.path.join(postinst, "postinst"))

@@ -49,6 +49,9 @@ MainForm::MainForm(const FormDescription& description, QIcon icon)
   if (d.minimizeButton) flags |= Qt::WindowMinimizeButtonHint;
   if (d.maximizeButton) flags |= Qt::WindowMaximizeButtonHint;
   setWindowFlags(flags);
+  // The focus stays in the application the user was in (on X11 the window
+  // says it was shown without a user action: _NET_WM_USER_TIME 0).
+  setAttribute(Qt::WA_ShowWithoutActivating);
 
   QPalette own = palette();
   own.setColor(QPalette::Window, ColorFor(d.color));

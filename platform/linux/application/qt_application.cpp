@@ -2,20 +2,26 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QShortcut>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QWindow>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/keyboard_constants.h"
 #include "platform/linux/application/ansi_text.h"
+#include "platform/linux/application/desktop_check.h"
 #include "platform/linux/application/main_form.h"
 #include "platform/linux/x11/connection_lost.h"
 #include "platform/sync.h"
@@ -64,6 +70,10 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
   QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+  // As a Windows message box does, Ctrl+C puts the text on the clipboard: a
+  // user can paste the fault into a message to whoever looks after the lab.
+  const QShortcut copy(QKeySequence::Copy, &box,
+                       [&text] { QGuiApplication::clipboard()->setText(text); });
   box.exec();
 }
 
@@ -79,6 +89,11 @@ void QtApplication::AddExitHook(std::function<void()> hook) {
 
 void QtApplication::Initialize() {
   if (application_ != nullptr) return;
+  // Qt would end the process with an abort and a line of its own.
+  if (!NoDesktop().empty()) {
+    std::fprintf(stderr, "%s\n", NoDesktop().c_str());
+    EndProcess(1);
+  }
   // Where there is an X server (XWayland on a Wayland session) the window
   // lives there, beside what XTest types into; without one Qt's Wayland
   // platform shows it (xcb stays the fallback when Qt has no Wayland plugin).
@@ -92,6 +107,29 @@ void QtApplication::Initialize() {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) InstallX11ConnectionLostHandler();
   mainThreadEvents_ = std::make_unique<MainThreadEvents>();
   HandleEndingSignals();
+  FollowOwnFocus();
+}
+
+void QtApplication::FollowOwnFocus() {
+  // Any window of zym-usb's own with the focus (the main window, a box) would
+  // receive the keys itself: readings wait until the focus is elsewhere.
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, mainThreadEvents_.get(),
+                   [](QWindow* window) { SetHoldCause(HoldCause::OwnWindow, window != nullptr); });
+  SetHoldCause(HoldCause::OwnWindow, QGuiApplication::focusWindow() != nullptr);
+}
+
+void QtApplication::WatchReadable(int fd, std::function<void()> ready) {
+  Initialize();
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, mainThreadEvents_.get());
+  QObject::connect(notifier, &QSocketNotifier::activated, std::move(ready));
+}
+
+void QtApplication::StopWatching(int fd) {
+  for (auto* notifier : mainThreadEvents_->findChildren<QSocketNotifier*>()) {
+    if (notifier->socket() != fd) continue;
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+  }
 }
 
 void QtApplication::HandleEndingSignals() {
@@ -163,6 +201,12 @@ void QtApplication::OnGuiThread(const std::function<void()>& call) {
 }
 
 void QtApplication::ShowErrorBox(const char* text) {
+  if (application_ == nullptr && !NoDesktop().empty()) {
+    // The text is on standard error already; say why no box follows.
+    std::fprintf(stderr, "%s\n", NoDesktop().c_str());
+    std::fflush(stderr);
+    return;
+  }
   Initialize();
   const QString message = FromAnsi(text);
   OnGuiThread([&] {
@@ -178,6 +222,22 @@ void QtApplication::ShowMessageBox(const char* text, const char* caption, unsign
   const QMessageBox::Icon icon =
       (type & 0xF0) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon;
   OnGuiThread([&] { ShowBox(nullptr, icon, title, message); });
+}
+
+void QtApplication::CheckTypingTarget() {
+  if (application_ == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr) return;
+  xcb_get_input_focus_reply_t* reply =
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  if (reply == nullptr) return;
+  const xcb_window_t focus = reply->focus;
+  std::free(reply);
+  bool own = false;
+  for (const QWindow* window : QGuiApplication::topLevelWindows())
+    own = own || (window->handle() != nullptr && window->winId() == focus);
+  SetHoldCause(HoldCause::OwnWindow, own);
 }
 
 void QtApplication::WakeMainThread() {

@@ -28,6 +28,9 @@ class QtApplication final : public Application {
   // A modal box with the caption and one OK button (the error icon when the
   // type asks for it), on the GUI thread whichever thread asks.
   void ShowMessageBox(const char* text, const char* caption, unsigned type);
+  // Runs ready on the GUI thread whenever fd has something to read.
+  void WatchReadable(int fd, std::function<void()> ready);
+  void StopWatching(int fd);
 
   void Initialize() override;
   void SetTitle(const char* title) override;
@@ -38,12 +41,18 @@ class QtApplication final : public Application {
   [[noreturn]] void EndProcess(int exitCode) override;
   void ShowErrorBox(const char* text) override;
   void WakeMainThread() override;
+  // On X11, asks the X server which window has the focus: Qt learns of a
+  // change only when its event has been read, and a reading that comes
+  // between must not go to zym-usb's own window.
+  void CheckTypingTarget() override;
 
  private:
   void OnGuiThread(const std::function<void()>& call);
   // Signals that end the process are handled on the GUI thread, between two
   // keys, so that the exit hooks can let go of what is held down.
   void HandleEndingSignals();
+  // Reports zym-usb's own windows having the focus as a cause of the hold.
+  void FollowOwnFocus();
   [[noreturn]] void EndBySignal(int signalNumber);
 
   int& argc_;

@@ -7,20 +7,20 @@
 
 namespace platform::linux_backend {
 
-std::string ChooseDriver(const char* devicePath) {
+DriverProblem ChooseDriver(const char* devicePath) {
   if (devicePath == nullptr) {
     DriverFunctions library;
     const LibraryLoad load = LoadFtd2xxLibrary(&library);
-    if (load.result == LibraryLoad::Broken) return load.error;
+    if (load.result == LibraryLoad::Broken) return {load.error, load.mend};
     if (load.result == LibraryLoad::Loaded) {
       SetDriver(library);
-      return "";
+      return {};
     }
   }
   SetTtyRoots(TtyRootsFromEnvironment());
   SetTtyDevicePath(devicePath);
   SetDriver(TtyDriver());
-  return "";
+  return {};
 }
 
 }  // namespace platform::linux_backend

@@ -2,6 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+
+#include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -15,8 +18,12 @@ void ClearFailureDetail() {
 void SetFailureDetail(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(detail, sizeof detail, format, args);
+  char utf8[sizeof detail];
+  std::vsnprintf(utf8, sizeof utf8, format, args);
   va_end(args);
+  // The detail is shown in the box, whose texts are in the program's code page.
+  const std::string text = Ansi(utf8);
+  std::snprintf(detail, sizeof detail, "%s", text.c_str());
 }
 
 const char* FailureDetail() {

@@ -1,12 +1,13 @@
 // The cause and the mend of the last failing call of the tty backend, for the
-// standard-error line of the failure report. Kept per thread: the report runs
-// on the thread whose call failed.
+// second line of the failure report's box and its standard-error line. Kept per thread: the report
+// runs on the thread whose call failed.
 #pragma once
 
 namespace platform::linux_backend {
 
 void ClearFailureDetail();
-// printf-style; the text is cut at a few hundred characters.
+// printf-style, in UTF-8 (the system's messages and paths are); kept in the
+// program's code page. The text is cut at a few hundred characters.
 void SetFailureDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 const char* FailureDetail();
 

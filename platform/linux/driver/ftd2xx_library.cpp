@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "platform/windows_1252.h"
+
 namespace platform::linux_backend {
 namespace {
 
@@ -121,7 +123,10 @@ LibraryLoad LoadFtd2xxLibrary(DriverFunctions* functions, const char* name) {
     if (named) {
       const char* why = dlerror();
       load.result = LibraryLoad::Broken;
-      load.error = std::string("cannot load the FTDI driver ") + name + ": " + (why ? why : "");
+      load.error = Ansi(std::string("FTDI-Treiber ") + name + " nicht ladbar: " + (why ? why : ""));
+      load.mend = Ansi(
+          "ZYM_FTD2XX_LIBRARY auf FTDIs libftd2xx.so zeigen lassen oder die Variable entfernen: "
+          "dann liest zym-usb das Kabel über den seriellen Anschluss des Kernels.");
     }
     return load;
   }
@@ -140,6 +145,9 @@ LibraryLoad LoadFtd2xxLibrary(DriverFunctions* functions, const char* name) {
     load.result = LibraryLoad::Broken;
     // As on Windows, in the language of the other boxes.
     load.error = std::string(name) + ": Funktion " + missing + " nicht gefunden";
+    load.mend = Ansi(
+        "Einen aktuellen D2XX-Treiber von FTDI installieren, oder ihn entfernen: dann liest "
+        "zym-usb das Kabel über den seriellen Anschluss des Kernels.");
     return load;
   }
   // Optional: without it the wait is the short sleep.

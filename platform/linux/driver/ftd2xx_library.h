@@ -10,6 +10,7 @@ namespace platform::linux_backend {
 struct LibraryLoad {
   enum Result { Absent, Loaded, Broken } result = Absent;
   std::string error;  // for Broken: the text of the error box
+  std::string mend;   // and its second line: what to do
 };
 
 // Loads `name` (nullptr: ZYM_FTD2XX_LIBRARY if set, else "libftd2xx.so") and

@@ -52,20 +52,24 @@ FT_STATUS StatusOf(int error, const Port& port, const char* what) {
     case EBADF:
       return FT_INVALID_HANDLE;
     case EINVAL:
-      SetFailureDetail("%s on %s: %s", what, port.path.c_str(), std::strerror(error));
+      SetFailureDetail("%s: Fehler %s: %s", port.path.c_str(), what, std::strerror(error));
       return FT_INVALID_PARAMETER;
     case ENOMEM:
       return FT_INSUFFICIENT_RESOURCES;
     default:  // EIO, ENODEV, ENXIO after a hang-up: the cable is gone
-      SetFailureDetail("%s on %s: %s (was the cable unplugged?)", what, port.path.c_str(),
-                       std::strerror(error));
+      SetFailureDetail(
+          "%s: Fehler %s: %s - Kabel abgezogen? Wieder einstecken und zym-usb neu "
+          "starten",
+          port.path.c_str(), what, std::strerror(error));
       return FT_IO_ERROR;
   }
 }
 
 FT_STATUS CableGone(const Port& port, const char* what) {
-  SetFailureDetail("%s on %s: the device hung up (was the cable unplugged?)", what,
-                   port.path.c_str());
+  SetFailureDetail(
+      "%s: Verbindung %s abgebrochen - Kabel abgezogen? Wieder einstecken und "
+      "zym-usb neu starten",
+      port.path.c_str(), what);
   return FT_IO_ERROR;
 }
 
@@ -78,10 +82,15 @@ std::string GroupOf(const std::string& path) {
 
 FT_STATUS InUse(const std::string& path, const std::string& holders) {
   if (holders.empty())
-    SetFailureDetail("%s is in use by another program: close it and start again", path.c_str());
+    SetFailureDetail(
+        "%s wird von einem anderen Programm benutzt: es beenden und zym-usb neu "
+        "starten",
+        path.c_str());
   else
-    SetFailureDetail("%s is in use by another program (%s): close it and start again", path.c_str(),
-                     holders.c_str());
+    SetFailureDetail(
+        "%s wird von einem anderen Programm benutzt (%s): es beenden und zym-usb "
+        "neu starten",
+        path.c_str(), holders.c_str());
   return FT_DEVICE_NOT_OPENED;
 }
 
@@ -90,20 +99,24 @@ FT_STATUS OpenFailed(int error, const std::string& path) {
     case ENOENT:
     case ENODEV:
     case ENXIO:  // the device vanished between the search and the open
-      SetFailureDetail("%s: %s", path.c_str(), std::strerror(error));
+      SetFailureDetail("%s: %s - Kabel einstecken oder den Anschluss mit --device PFAD angeben",
+                       path.c_str(), std::strerror(error));
       return FT_DEVICE_NOT_FOUND;
     case EACCES:
     case EPERM: {
       const std::string group = GroupOf(path);
       SetFailureDetail(
-          "permission denied on %s: install zym-usb's udev rules (its package does) and replug "
-          "the cable, or add the user to the %s group (sudo usermod -aG %s $USER) and log in "
-          "again",
+          "Kein Zugriff auf %s: die udev-Regeln von zym-usb installieren (sein Paket tut es) und "
+          "das Kabel neu einstecken, oder den Benutzer in die Gruppe %s aufnehmen (sudo usermod "
+          "-aG %s $USER) und neu anmelden",
           path.c_str(), group.c_str(), group.c_str());
       return FT_DEVICE_NOT_OPENED;
     }
     default:
-      SetFailureDetail("cannot open %s: %s", path.c_str(), std::strerror(error));
+      SetFailureDetail(
+          "%s lässt sich nicht öffnen: %s - mit --device den Anschluss des Kabels "
+          "angeben, etwa /dev/ttyUSB0",
+          path.c_str(), std::strerror(error));
       return FT_DEVICE_NOT_OPENED;
   }
 }
@@ -146,7 +159,10 @@ FT_STATUS TryOpen(const std::string& path, Port* slot, std::string* holders, boo
   }
   if (!isatty(fd)) {
     close(fd);
-    SetFailureDetail("%s is not a serial port", path.c_str());
+    SetFailureDetail(
+        "%s ist kein serieller Anschluss: mit --device den Anschluss des Kabels "
+        "angeben, etwa /dev/ttyUSB0",
+        path.c_str());
     return FT_DEVICE_NOT_OPENED;
   }
   // TIOCEXCL keeps other programs out, but not root; the lock also keeps a
@@ -217,10 +233,10 @@ FT_STATUS FT_API OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
   const char* what;
   if (Flags == FT_OPEN_BY_DESCRIPTION) {
     attribute = UsbAttribute::Product;
-    what = "product string";
+    what = "der Produktbezeichnung";
   } else if (Flags == FT_OPEN_BY_SERIAL_NUMBER) {
     attribute = UsbAttribute::Serial;
-    what = "serial number";
+    what = "der Seriennummer";
   } else {
     return FT_INVALID_PARAMETER;
   }
@@ -229,8 +245,8 @@ FT_STATUS FT_API OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
   const std::string path = FindUsbTty(roots, attribute, wanted);
   if (path.empty()) {
     SetFailureDetail(
-        "no USB serial port with the %s \"%s\" in %s/class/tty (ttyUSB*, ttyACM*): plug in the "
-        "cable, or name the port with --device PATH",
+        "kein USB-Anschluss mit %s \"%s\" in %s/class/tty (ttyUSB*, ttyACM*): Kabel "
+        "einstecken oder den Anschluss mit --device PFAD angeben",
         what, wanted, roots.sysfs.c_str());
     return FT_DEVICE_NOT_FOUND;
   }
@@ -251,19 +267,19 @@ FT_STATUS ChangeTermios(FT_HANDLE handle, const char* what, Change change) {
 }
 
 FT_STATUS FT_API SetBaudRate(FT_HANDLE ftHandle, ULONG BaudRate) {
-  return ChangeTermios(ftHandle, "setting the baud rate",
+  return ChangeTermios(ftHandle, "beim Setzen der Baudrate",
                        [&](termios& t) { return SetSpeed(t, BaudRate); });
 }
 
 FT_STATUS FT_API SetDataCharacteristics(FT_HANDLE ftHandle, UCHAR WordLength, UCHAR StopBits,
                                         UCHAR Parity) {
-  return ChangeTermios(ftHandle, "setting the data format",
+  return ChangeTermios(ftHandle, "beim Setzen des Datenformats",
                        [&](termios& t) { return SetDataFormat(t, WordLength, StopBits, Parity); });
 }
 
 FT_STATUS FT_API SetFlowControl(FT_HANDLE ftHandle, USHORT FlowControl, UCHAR XonChar,
                                 UCHAR XoffChar) {
-  return ChangeTermios(ftHandle, "setting the flow control",
+  return ChangeTermios(ftHandle, "beim Setzen der Flusssteuerung",
                        [&](termios& t) { return SetFlow(t, FlowControl, XonChar, XoffChar); });
 }
 
@@ -276,7 +292,8 @@ FT_STATUS FT_API Purge(FT_HANDLE ftHandle, ULONG Mask) {
   const bool tx = (Mask & FT_PURGE_TX) != 0;
   if (!rx && !tx) return FT_OK;
   const int queue = rx && tx ? TCIOFLUSH : rx ? TCIFLUSH : TCOFLUSH;
-  if (tcflush(port->fd, queue) != 0) return StatusOf(errno, *port, "purging");
+  if (tcflush(port->fd, queue) != 0)
+    return StatusOf(errno, *port, "beim Leeren des Empfangspuffers");
   return FT_OK;
 }
 
@@ -287,11 +304,11 @@ FT_STATUS FT_API GetQueueStatus(FT_HANDLE ftHandle, DWORD* dwRxBytes) {
   if (dwRxBytes == nullptr) return FT_INVALID_PARAMETER;
   int queued = 0;
   if (ioctl(port->fd, FIONREAD, &queued) != 0) {
-    if (port->hungUp) return CableGone(*port, "reading the queue");
-    return StatusOf(errno, *port, "reading the queue");
+    if (port->hungUp) return CableGone(*port, "beim Abfragen des Empfangspuffers");
+    return StatusOf(errno, *port, "beim Abfragen des Empfangspuffers");
   }
   // What came before a hang-up is still read; after it, the line is gone.
-  if (queued == 0 && port->hungUp) return CableGone(*port, "reading the queue");
+  if (queued == 0 && port->hungUp) return CableGone(*port, "beim Abfragen des Empfangspuffers");
   *dwRxBytes = static_cast<DWORD>(queued);
   return FT_OK;
 }
@@ -315,12 +332,12 @@ FT_STATUS FT_API Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead,
     }
     if (n == 0) {
       *lpBytesReturned = got;
-      return CableGone(*port, "reading");
+      return CableGone(*port, "beim Lesen");
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN) break;
     *lpBytesReturned = got;
-    return StatusOf(errno, *port, "reading");
+    return StatusOf(errno, *port, "beim Lesen");
   }
   *lpBytesReturned = got;
   return FT_OK;

@@ -1,5 +1,6 @@
 // The driver's seven calls on the kernel's serial tty (ftdi_sio, cdc_acm, or a
-// pseudo-terminal standing in for the cable).
+// pseudo-terminal standing in for the cable), with FT_Close for --reconnect
+// and the wait for received bytes.
 #pragma once
 
 #include "platform/driver.h"

@@ -7,23 +7,35 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <thread>
 #include <vector>
 
 namespace platform::linux_backend {
 
+// Where a pace reads the time and how it waits; tests give their own.
+struct PaceTimer {
+  using Clock = std::chrono::steady_clock;
+  std::function<Clock::time_point()> now = [] { return Clock::now(); };
+  std::function<void(Clock::time_point)> sleepUntil = [](Clock::time_point until) {
+    std::this_thread::sleep_until(until);
+  };
+};
+
 class KeyPace {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = PaceTimer::Clock;
+  using Timer = PaceTimer;
 
-  KeyPace(std::size_t events, Clock::duration period) : sent_(events), period_(period) {}
+  KeyPace(std::size_t events, Clock::duration period, Timer timer = {})
+      : sent_(events), period_(period), timer_(std::move(timer)) {}
 
   // Before each key event; returns once it may go.
   void Wait() {
     const Clock::time_point oldest = sent_[next_];
-    if (oldest != Clock::time_point{} && Clock::now() - oldest < period_)
-      std::this_thread::sleep_until(oldest + period_);
-    sent_[next_] = Clock::now();
+    if (oldest != Clock::time_point{} && timer_.now() - oldest < period_)
+      timer_.sleepUntil(oldest + period_);
+    sent_[next_] = timer_.now();
     next_ = (next_ + 1) % sent_.size();
   }
 
@@ -31,6 +43,7 @@ class KeyPace {
   std::vector<Clock::time_point> sent_;  // a ring of the last events' times
   std::size_t next_ = 0;
   Clock::duration period_;
+  Timer timer_;
 };
 
 // A Wayland window that reads its events once a frame (60 Hz) gets at most a

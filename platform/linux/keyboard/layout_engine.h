@@ -58,11 +58,8 @@ class LayoutEngine {
   XkbKeycode ControlKey() const { return controlKey_; }
   XkbKeycode AltKey() const { return altKey_; }
   XkbKeycode Level3Key() const { return level3Key_; }  // 0: the layout has no AltGr
-  XkbKeycode CapsLockKey() const { return vkKeycode_[0x14]; }
-  XkbKeycode NumLockKey() const { return vkKeycode_[0x90]; }
-  // The real modifier masks (X11's numbering) that Num Lock and AltGr set.
+  // The real modifier mask (X11's numbering) that Num Lock sets.
   unsigned NumLockMask() const { return numLockMask_; }
-  unsigned Level3Mask() const { return level3Mask_; }
 
  private:
   // What one key types in the four states Shift and AltGr give (0: nothing).

@@ -56,10 +56,16 @@ LinuxKeyboard::LinuxKeyboard(std::shared_ptr<KeyOutput> output,
       followKeymap_(followKeymap),
       engine_(keymap.get(), layout) {}
 
+LinuxKeyboard::LinuxKeyboard(OpenedOutput opened)
+    : LinuxKeyboard(std::move(opened.output), std::move(opened.receiver), std::move(opened.keymap),
+                    opened.layout, opened.followKeymap) {}
+
 void LinuxKeyboard::FollowKeymap() {
   std::uint32_t layout = 0;
   KeymapPtr changed = receiver_->ChangedKeymap(&layout);
-  if (changed && followKeymap_) engine_ = LayoutEngine(changed.get(), layout);
+  if (!changed || !followKeymap_) return;
+  engine_ = LayoutEngine(changed.get(), layout);
+  ++layoutNumber_;
 }
 
 void LinuxKeyboard::SendKey(XkbKeycode keycode, bool press) {
@@ -212,6 +218,12 @@ SHORT LinuxKeyboard::VkKeyScanA(char ch) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   FollowKeymap();
   return engine_.VkKeyScan(static_cast<unsigned char>(ch));
+}
+
+HKL LinuxKeyboard::GetKeyboardLayout(DWORD) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  FollowKeymap();
+  return reinterpret_cast<HKL>(layoutNumber_);
 }
 
 // A character by the layout's own key where it has one (AltGr levels

@@ -15,6 +15,7 @@
 #include "platform/linux/keyboard/key_receiver.h"
 #include "platform/linux/keyboard/keymap_ptr.h"
 #include "platform/linux/keyboard/layout_engine.h"
+#include "platform/linux/keyboard/output_context.h"
 
 namespace platform::linux_backend {
 
@@ -27,6 +28,8 @@ class LinuxKeyboard final : public KeyboardApi {
   // keyboard of its own); with followKeymap the keymap it reports is followed.
   LinuxKeyboard(std::shared_ptr<KeyOutput> output, std::shared_ptr<KeyReceiver> receiver,
                 KeymapPtr keymap, std::uint32_t layout, bool followKeymap = true);
+  // Types through an output as its open gave it.
+  explicit LinuxKeyboard(OpenedOutput opened);
   LinuxKeyboard(const LinuxKeyboard&) = delete;
   LinuxKeyboard& operator=(const LinuxKeyboard&) = delete;
 
@@ -38,6 +41,8 @@ class LinuxKeyboard final : public KeyboardApi {
   void keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo) override;
   UINT MapVirtualKeyA(UINT uCode, UINT uMapType) override;
   SHORT VkKeyScanA(char ch) override;
+  // A number of the keymap and layout in use, new with each change.
+  HKL GetKeyboardLayout(DWORD idThread) override;
   SHORT GetKeyState(int nVirtKey) override;
   BOOL GetKeyboardState(BYTE* lpKeyState) override;
   BOOL SetKeyboardState(BYTE* lpKeyState) override;
@@ -68,6 +73,7 @@ class LinuxKeyboard final : public KeyboardApi {
   std::shared_ptr<KeyReceiver> receiver_;
   bool followKeymap_ = true;
   LayoutEngine engine_;
+  std::uintptr_t layoutNumber_ = 1;  // GetKeyboardLayout's answer
   MessageBox messageBox_;
 
   // Modifiers the caller holds (pressed only when a key needs them), and

@@ -1,5 +1,7 @@
 #include "platform/linux/keyboard/output_context.h"
 
+#include <cstdlib>
+
 namespace platform::linux_backend {
 
 WaylandSession* OutputContext::Wayland() {
@@ -13,6 +15,18 @@ WaylandSession* OutputContext::Wayland() {
 WaylandSessionPtr OutputContext::TakeWayland() {
   Wayland();
   return std::move(wayland_);
+}
+
+bool OutputContext::WaylandSessionHere() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+void TakeNamedKeymap(const NamedKeymap& named, OpenedOutput* opened) {
+  opened->keymap = KeymapPtr(xkb_keymap_ref(named.keymap.get()));
+  opened->layout = 0;
+  opened->keymapSource = "--layout " + named.name;
+  opened->followKeymap = false;
 }
 
 }  // namespace platform::linux_backend

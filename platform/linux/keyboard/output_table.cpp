@@ -2,12 +2,13 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <xkbcommon/xkbcommon.h>
 
-#include <cstdlib>
-
+#include "platform/linux/keyboard/default_layout.h"
+#include "platform/linux/keyboard/keymaps.h"
 #include "platform/linux/keyboard/kwin/kwin_fake_input.h"
+#include "platform/linux/keyboard/mutter/gnome_input_sources.h"
 #include "platform/linux/keyboard/mutter/mutter_remote_desktop.h"
+#include "platform/linux/keyboard/receiver_keymap.h"
 #include "platform/linux/keyboard/uinput_output.h"
 #include "platform/linux/keyboard/xtest_output.h"
 
@@ -20,17 +21,58 @@ bool OffersVirtualKeyboardHere(OutputContext& context) {
   return session != nullptr && OffersVirtualKeyboard(*session);
 }
 
-std::shared_ptr<KeyOutput> OpenWayland(OutputContext& context, std::string* error) {
+// The virtual keyboard uploads its own keymap: --layout's, else the
+// compositor's when it sends one, else the system's default layout.
+bool FindOwnKeymap(OutputContext& context, OpenedOutput* opened, std::string* error) {
+  if (const NamedKeymap* named = context.Named()) {
+    TakeNamedKeymap(*named, opened);
+    return true;
+  }
+  if (WaylandSession* session = context.Wayland()) {
+    opened->keymap = KeymapFromText(CompositorKeymap(*session));
+    if (opened->keymap) {
+      opened->keymapSource = "the compositor's";
+      return true;
+    }
+  }
+  const DefaultLayout fallback = SystemDefaultLayout();
+  opened->keymap = KeymapFromNames(fallback.layout, fallback.variant);
+  if (!opened->keymap) {
+    *error = "xkbcommon knows no keyboard layout \"" +
+             LayoutName(fallback.layout, fallback.variant) + "\" (" + fallback.from + ")";
+    return false;
+  }
+  opened->keymapSource = "zym-usb's own: the compositor sends none; " + fallback.from;
+  return true;
+}
+
+OpenedOutput OpenWayland(OutputContext& context, std::string* error) {
+  OpenedOutput opened;
+  if (!FindOwnKeymap(context, &opened, error)) return {};
   WaylandSessionPtr session = context.TakeWayland();
   if (!session) {
     *error = "no Wayland compositor to type into: " + context.WaylandError();
-    return nullptr;
+    return {};
   }
-  char* text = xkb_keymap_get_as_string(context.keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1);
-  std::shared_ptr<KeyOutput> output =
-      OpenVirtualKeyboard(std::move(session), text != nullptr ? text : "", error);
-  std::free(text);
-  return output;
+  opened.output = OpenVirtualKeyboard(std::move(session), KeymapText(opened.keymap.get()), error);
+  // The keyboard is the program's own: nobody else presses or locks it.
+  return opened.output ? std::move(opened) : OpenedOutput{};
+}
+
+OpenedOutput OpenMutter(OutputContext& context, std::string* error) {
+  ReceiverKeymap keymap;
+  OpenedOutput opened;
+  if (!keymap.Listen(context, error)) return {};
+  opened.output = OpenMutterRemoteDesktop(context, error);
+  if (!opened.output || !keymap.Complete(context, &opened, error)) return {};
+  // GNOME switches between its input sources inside the compositor's keymap.
+  if (opened.followKeymap && opened.receiver) {
+    if (std::unique_ptr<GnomeInputSources> sources = GnomeInputSources::Follow())
+      opened.receiver =
+          FollowInputSources(std::move(opened.receiver),
+                             KeymapPtr(xkb_keymap_ref(opened.keymap.get())), std::move(sources));
+  }
+  return opened;
 }
 
 bool UinputOpens(OutputContext&) {
@@ -40,41 +82,49 @@ bool UinputOpens(OutputContext&) {
   return true;
 }
 
-std::shared_ptr<KeyOutput> OpenUinput(OutputContext&, std::string* error) {
-  return UinputOutput::Open(error);
+OpenedOutput OpenUinput(OutputContext& context, std::string* error) {
+  ReceiverKeymap keymap;
+  OpenedOutput opened;
+  if (!keymap.Listen(context, error)) return {};
+  opened.output = UinputOutput::Open(error);
+  if (!opened.output || !keymap.Complete(context, &opened, error)) return {};
+  return opened;
 }
 
 // XTest's receiver is the X server, which reports its keymap, locks and keys.
-std::shared_ptr<KeyOutput> OpenXTest(OutputContext& context, std::string* error) {
+OpenedOutput OpenXTest(OutputContext& context, std::string* error) {
   std::shared_ptr<XTestOutput> xtest = XTestOutput::Open(nullptr, error);
-  if (!xtest) return nullptr;
-  if (!context.keymap) {
-    context.keymap = xtest->ServerKeymap(&context.layout);
-    context.keymapSource = "the X server's";
+  if (!xtest) return {};
+  OpenedOutput opened;
+  if (const NamedKeymap* named = context.Named()) {
+    TakeNamedKeymap(*named, &opened);
+  } else {
+    opened.keymap = xtest->ServerKeymap(&opened.layout);
+    opened.keymapSource = "the X server's";
   }
-  context.receiver = xtest;
-  return xtest;
+  opened.output = xtest;
+  opened.receiver = std::move(xtest);
+  return opened;
 }
 
 const OutputEntry kOutputs[] = {
     {"wayland", "wayland (the compositor's virtual keyboard)",
      "the compositor's virtual keyboard protocol\n"
      "(sway and other wlroots compositors)",
-     KeymapSource::Own, OffersVirtualKeyboardHere, OpenWayland},
+     OffersVirtualKeyboardHere, OpenWayland},
     {"mutter", "mutter (GNOME's remote desktop)",
      "Mutter's remote desktop on the session bus\n"
      "(GNOME)",
-     KeymapSource::Compositor, MutterRemoteDesktopOffered, OpenMutterRemoteDesktop},
+     MutterRemoteDesktopOffered, OpenMutter},
     {"kwin", "kwin (KWin's fake input)",
      "KWin's fake input protocol (KDE Plasma; needs\n"
      "the installed zym-usb.desktop)",
-     KeymapSource::Output, KwinFakeInputOffered, OpenKwinFakeInput},
+     KwinFakeInputOffered, OpenKwinFakeInput},
     {"uinput", "uinput (/dev/uinput)",
      "a virtual keyboard of the kernel (/dev/uinput):\n"
      "every window (needs the installed udev rule)",
-     KeymapSource::Compositor, UinputOpens, OpenUinput},
-    {"x11", "x11 (XTest)", "XTest: X11 and XWayland windows (without Wayland)",
-     KeymapSource::XServer, nullptr, OpenXTest},
+     UinputOpens, OpenUinput},
+    {"x11", "x11 (XTest)", "XTest: X11 and XWayland windows (without Wayland)", nullptr, OpenXTest},
 };
 
 }  // namespace

@@ -17,12 +17,12 @@ struct OutputEntry {
   const char* name;         // what --keyboard takes
   const char* description;  // in the start-up line: "typing through <description>"
   const char* help;         // its lines in --help, after the name
-  KeymapSource keymap;
   // Whether it is there to be chosen on a Wayland session (asked only when
   // the choice gets to it); nullptr: always, the last resort.
   bool (*available)(OutputContext& context);
-  // Opens the output; nullptr with the reason in *error.
-  std::shared_ptr<KeyOutput> (*open)(OutputContext& context, std::string* error);
+  // Opens the output with its receiver and keymap; no output, with the
+  // reason in *error, when it fails.
+  OpenedOutput (*open)(OutputContext& context, std::string* error);
 };
 
 // Every output, in the order of the choice on a Wayland session; the last

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -25,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 // sway behind libinput on a real kernel, 26 to 42 ms late on a slow machine,
 // lost keys in the middle of readings; a line running flat out waits in the
 // tty's buffer instead.
+constexpr std::size_t kKeysPerWindow = 24;
 constexpr std::chrono::microseconds kWindow{50'000};
 // After the device appears, udev sets it up and only then do the readers
 // open it: the first key waits for that (at most this long after creation).
@@ -36,6 +38,9 @@ int RealIoctl(int fd, unsigned long request, unsigned long arg) {
 }
 
 }  // namespace
+
+UinputOutput::UinputOutput(int fd, Ioctl ioctl)
+    : fd_(fd), ioctl_(std::move(ioctl)), pace_(kKeysPerWindow, kWindow) {}
 
 std::unique_ptr<UinputOutput> UinputOutput::Open(std::string* error) {
   const int fd = ::open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -111,16 +116,7 @@ void UinputOutput::WaitForReaders() {
   }
 }
 
-void UinputOutput::Pace() {
-  const Clock::time_point oldest = recent_[nextRecent_];
-  const Clock::time_point now = Clock::now();
-  if (oldest.time_since_epoch().count() != 0 && now - oldest < kWindow)
-    std::this_thread::sleep_until(oldest + kWindow);
-  recent_[nextRecent_] = Clock::now();
-  nextRecent_ = (nextRecent_ + 1) % recent_.size();
-}
-
-void UinputOutput::Write(unsigned short type, unsigned short code, int value) {
+bool UinputOutput::Write(unsigned short type, unsigned short code, int value) {
   input_event event{};
   event.type = type;
   event.code = code;
@@ -135,10 +131,25 @@ void UinputOutput::Write(unsigned short type, unsigned short code, int value) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
-    if (n <= 0) return;
+    if (n <= 0) {
+      if (!writeFailed_) {
+        writeFailed_ = true;
+        std::fprintf(stderr, "zym-usb: the uinput keyboard takes no more keys: %s\n",
+                     n < 0 ? std::strerror(errno) : "nothing written");
+        std::fflush(stderr);
+      }
+      return false;
+    }
     bytes += n;
     left -= static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+bool UinputOutput::WriteKey(unsigned short code, bool press) {
+  if (!Write(EV_KEY, code, press ? 1 : 0) || !Write(EV_SYN, SYN_REPORT, 0)) return false;
+  writeFailed_ = false;  // a later failure is told again
+  return true;
 }
 
 void UinputOutput::Key(XkbKeycode keycode, bool press) {
@@ -147,21 +158,16 @@ void UinputOutput::Key(XkbKeycode keycode, bool press) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!created_) return;
   if (!readersWaitedFor_) WaitForReaders();
-  Pace();
+  pace_.Wait();
   const auto code = static_cast<unsigned short>(keycode - 8);
-  Write(EV_KEY, code, press ? 1 : 0);
-  Write(EV_SYN, SYN_REPORT, 0);
-  down_[code] = press;
+  if (WriteKey(code, press)) down_[code] = press;
 }
 
 void UinputOutput::ReleaseAll() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!created_) return;
   for (unsigned short code = 0; code < down_.size(); ++code) {
-    if (!down_[code]) continue;
-    Write(EV_KEY, code, 0);
-    Write(EV_SYN, SYN_REPORT, 0);
-    down_[code] = false;
+    if (down_[code] && WriteKey(code, false)) down_[code] = false;
   }
   ioctl_(fd_, UI_DEV_DESTROY, 0);
   created_ = false;

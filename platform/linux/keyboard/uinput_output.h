@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/linux/keyboard/key_output.h"
+#include "platform/linux/keyboard/key_pace.h"
 
 namespace platform::linux_backend {
 
@@ -34,11 +35,13 @@ class UinputOutput final : public KeyOutput {
   void ReleaseAll() override;
 
  private:
-  UinputOutput(int fd, Ioctl ioctl) : fd_(fd), ioctl_(std::move(ioctl)) {}
+  UinputOutput(int fd, Ioctl ioctl);
   bool Create(std::string* error);
   void WaitForReaders();
-  void Pace();
-  void Write(unsigned short type, unsigned short code, int value);
+  // One key event with its report; false when the kernel did not take it,
+  // said on standard error once until a key goes out again.
+  bool WriteKey(unsigned short code, bool press);
+  bool Write(unsigned short type, unsigned short code, int value);
 
   std::mutex mutex_;
   int fd_ = -1;
@@ -47,10 +50,11 @@ class UinputOutput final : public KeyOutput {
   bool readersWaitedFor_ = false;
   std::string sysName_;
   std::chrono::steady_clock::time_point createdAt_;
+  // The keys the kernel has taken as down: a press or release that did not
+  // go out changes nothing here.
   std::array<bool, 256> down_{};
-  // When the last key events went out, for the pacing (a ring).
-  std::array<std::chrono::steady_clock::time_point, 24> recent_{};
-  std::size_t nextRecent_ = 0;
+  KeyPace pace_;
+  bool writeFailed_ = false;  // and told so
 };
 
 }  // namespace platform::linux_backend

@@ -8,7 +8,13 @@
 
 #include <cstring>
 
+#include "platform/windows_1252.h"
+
 namespace platform::linux_backend {
+
+std::string PosixLogFile::Shown(const std::string& systemText) {
+  return Ansi(systemText);
+}
 
 bool PosixLogFile::Open(const std::string& path, std::string* reason) {
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

@@ -11,6 +11,7 @@ class PosixLogFile : public LogFile {
   bool Open(const std::string& path, std::string* reason) override;
   bool AppendLine(std::string_view line, std::string* reason) override;
   LocalTime Now() override;
+  std::string Shown(const std::string& systemText) override;
 
  private:
   std::string path_;

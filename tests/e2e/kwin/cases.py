@@ -8,7 +8,8 @@ import random
 import subprocess
 import time
 
-from harness import CLOSE_BOUND_S, Failure, check, crlf, expect_lines, wait_for, wait_lines
+from harness import (CLOSE_BOUND_S, Failure, check, check_end_with_compositor_frozen, crlf,
+                     expect_lines, wait_for, wait_lines)
 from kwin_session import KwinSession
 from sway_session import READINGS, no_keys_held
 
@@ -16,12 +17,13 @@ KEY_CAPSLOCK = 58  # evdev
 LOCK_MASK = 1 << 1  # Caps Lock's real modifier
 
 
-def start_typing(bins, name, layouts, read_every_ms=None, sim_options=(), keys=()):
+def start_typing(bins, name, layouts, read_every_ms=None, sim_options=(), keys=(), login1=False,
+                 log=False, zym_env=None):
     """zym-usb on the simulated instrument, typing into the target, which
     keeps the focus while zym-usb's window comes up; keys (evdev codes) are
     pressed on KWin's keyboard first, as the user would."""
     key_program = os.path.join(bins.bin_dir, "zym-kwin-key")
-    s = KwinSession(bins, name, layouts, granted=[key_program] if keys else [])
+    s = KwinSession(bins, name, layouts, granted=[key_program] if keys else [], login1=login1)
     s.start_target(read_every_ms)
     if keys:
         key = subprocess.run([key_program] + [str(k) for k in keys], env=s.env,
@@ -29,7 +31,7 @@ def start_typing(bins, name, layouts, read_every_ms=None, sim_options=(), keys=(
         check(key.returncode == 0, "zym-kwin-key failed: " + key.stderr)
     # Played once zym-usb has the line open: what comes before, it throws away.
     s.start_sim("--hold", "--wait-open", *sim_options, feed=True)
-    s.start_zym("--device", s.slave)
+    s.start_zym("--device", s.slave, *(["--log", s.path("log.csv")] if log else []), env=zym_env)
     wait_for("zym-usb to open KWin's fake input",
              lambda: check(s.zym.running(), "zym-usb ended:\n" + s.zym.stderr()) or
              "typing through" in s.zym.stderr(), 15)
@@ -42,6 +44,52 @@ def feed(s, values):
     s.sim.process.stdin.write(crlf(values))
     s.sim.process.stdin.flush()
 
+
+def key_events(s):
+    """The key presses and releases the target has been sent."""
+    with open(s.events_path) as f:
+        return sum(1 for line in f if line.split()[1:2] == ["key"])
+
+
+def case_locked(bins):
+    """KWin's own screen locker locks the session while the target has the
+    focus and readings arrive: they wait, and zym-usb sends KWin no key at
+    all meanwhile (the locker's greeter would take each as a password key);
+    unlocked through logind (as `loginctl unlock-session`), they are typed
+    in order, then new ones at once. zym-usb learns of both from the
+    LockedHint that KWin's locker itself sets."""
+    # WAYLAND_DEBUG: every request zym-usb sends KWin, in order with its
+    # own lines on standard error.
+    s = start_typing(bins, "locked", ["de"], login1=True, log=True,
+                     zym_env={"WAYLAND_DEBUG": "client"})
+    log = s.path("log.csv")
+    before = ["1,01", "1,02"]
+    feed(s, before)
+    expect_lines(wait_lines(s, len(before)), before)
+    s.lock_screen()
+    s.login1.announcement("locked")
+    wait_for("zym-usb to hear of the lock", lambda: "readings wait: the screen is locked" in
+             s.zym.stderr())
+    keys_before = key_events(s)
+    held = ["2,%02d" % i for i in range(20)]
+    feed(s, held)
+    wait_for("zym-usb to log the readings that wait",
+             lambda: os.path.exists(log) and len(open(log).readlines()) == 22)
+    check(key_events(s) == keys_before, "the target was sent keys while locked")
+    check(s.target.running(), "the target ended:\n" + s.target.stderr())
+    s.login1.unlock_session()
+    expect_lines(wait_lines(s, 22), before + held)
+    after = ["3,33"]
+    feed(s, after)
+    expect_lines(wait_lines(s, 23), before + held + after)
+    no_keys_held(s)
+    told = s.zym.stderr()
+    locked = told[told.index("readings wait: the screen is locked"):
+                  told.index("readings are typed again")]
+    check("keyboard_key(" not in locked,
+          "zym-usb sent KWin keys while locked:\n" + locked[-2000:])
+    check("keyboard_key(" in told[told.index("readings are typed again"):],
+          "no keys seen after the unlock: is WAYLAND_DEBUG on?")
 
 
 def layout_case(layout):
@@ -146,6 +194,21 @@ def case_close_while_typing(bins):
         check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
 
 
+
+def frozen_typing(bins, name):
+    """zym-usb typing into the target, the compositor's process, and whether
+    it lets go of a gone client's keys (also for bench/frozen-compositor)."""
+    s = start_typing(bins, name, ["fr"])
+    # KWin 5.27 keeps the keys of a fake input whose client has gone down.
+    return s, s.kwin.process.pid, False
+
+
+def case_end_with_compositor_frozen(bins):
+    """SIGTERM while KWin is stopped (SIGSTOP) in the middle of typing: zym-usb
+    waits for it no longer than its deadline and ends as the signal asks."""
+    check_end_with_compositor_frozen(*frozen_typing(bins, "frozen"))
+
+
 def case_compositor_lost(bins):
     """When KWin goes away, zym-usb says so and ends with exit code 1."""
     s = start_typing(bins, "lost", ["us"])
@@ -160,13 +223,30 @@ def case_compositor_lost(bins):
 
 def case_not_in_menu(bins):
     """A zym-usb that no installed menu entry names (the build tree's) gets no
-    fake input from KWin: asked for it, it says why and how, and ends."""
+    fake input from KWin: asked for it, it says why and how, in its box too,
+    and ends."""
     s = KwinSession(bins, "not-in-menu", ["us"])
     zym = s.start_zym("--keyboard", "kwin", program=bins.zym)
-    rc = zym.wait(15)
-    check(rc == 1, "exit code %s: %s" % (rc, zym.stderr()))
+    wait_for("the reason on standard error",
+             lambda: "KWin does not offer its fake input" in zym.stderr() or not zym.running(), 15)
     check("KWin does not offer its fake input" in zym.stderr() and
           "menu entry" in zym.stderr(), "no reason given:\n" + zym.stderr())
+    # The same in its box, as every fault of the start: closed as its close
+    # button does once KWin has it, it ends the program.
+    closes = [0]
+
+    def box_closed():
+        closes[0] += 1
+        s.run_script("close-box-%d" % closes[0],
+                     '(workspace.windowList ? workspace.windowList() :\n'
+                     ' workspace.clientList()).forEach(function (w) {\n'
+                     '  if (String(w.caption) === "Fehler") w.closeWindow();\n'
+                     '});\n')
+        return not zym.running()
+
+    wait_for("the box to be there and closed", box_closed, 15, interval=0.5)
+    rc = zym.wait(5)
+    check(rc == 1, "exit code %s: %s" % (rc, zym.stderr()))
 
 
 CASES = {"layout-" + layout: layout_case(layout) for layout in ("us", "de", "fr")}

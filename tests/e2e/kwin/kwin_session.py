@@ -14,7 +14,9 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "linux"))
 sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
+sys.path.insert(0, os.path.join(HERE, "..", "login1"))
 import harness  # noqa: E402
+import login1_session  # noqa: E402
 import sway_session  # noqa: E402
 import x_session  # noqa: E402
 from harness import Failure, Program, check, wait_for  # noqa: E402,F401
@@ -40,9 +42,11 @@ acceptfocusrule=2
 class KwinSession(x_session.Session):
     """One KWin, its session bus and everything a case starts on them."""
 
-    def __init__(self, binaries, name, layouts, granted=()):
+    def __init__(self, binaries, name, layouts, granted=(), login1=False):
         """granted: further programs (absolute paths) that get a menu entry
-        asking for the fake input, as a benchmark's typist needs."""
+        asking for the fake input, as a benchmark's typist needs; login1: a
+        stand-in logind on a private system bus, whose session KWin's screen
+        locker and zym-usb follow, as in a Plasma session."""
         self.bins = binaries
         self.name = name
         self.dir = tempfile.mkdtemp(prefix="zym-kwin-%s-" % name)
@@ -51,7 +55,7 @@ class KwinSession(x_session.Session):
         harness.SESSIONS.append(self)
         self._install_zym()
         self._write_entries(granted)
-        self._start_kwin(layouts)
+        self._start_kwin(layouts, login1)
 
     def _install_zym(self):
         """zym-usb as a user installs it: the program and its menu entry."""
@@ -72,7 +76,7 @@ class KwinSession(x_session.Session):
                         "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate\n"
                         % (name, program))
 
-    def _start_kwin(self, layouts):
+    def _start_kwin(self, layouts, login1):
         runtime = self.path("runtime")
         os.mkdir(runtime, 0o700)
         config = self.path("config")
@@ -94,14 +98,23 @@ class KwinSession(x_session.Session):
                         XDG_DATA_DIRS=":".join([os.path.join(self.prefix, "share"),
                                                 self.entries, "/usr/share"]),
                         DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(runtime, "bus"),
-                        LC_ALL="C.UTF-8")
+                        # As a Plasma session sets it: KWin 6 finds the programs it
+                        # trusts through the applications menu of this prefix.
+                        XDG_MENU_PREFIX="plasma-", LC_ALL="C.UTF-8")
         os.mkdir(self.env["HOME"])
         self.bus = Program(self, "dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                           "--address", self.env["DBUS_SESSION_BUS_ADDRESS"]])
         wait_for("the session bus", lambda: os.path.exists(os.path.join(runtime, "bus")), 10)
+        self.login1 = None
+        if login1:
+            self.login1 = login1_session.Login1(self, "wayland")
+            self.env.update(self.login1.env)
         # QPainter compositing: no GL emulated on the CPU the tests share.
-        self.kwin = Program(self, "kwin", [kwin, "--virtual", "--socket", SOCKET, "--width",
-                                           "1024", "--height", "768"],
+        # A session of its own (setsid execs in place: the pid stays KWin's):
+        # now and then, while locking, KWin's screen locker signals its whole
+        # process group (SIGUSR1, seen ending KWin, its bus and this harness).
+        self.kwin = Program(self, "kwin", ["setsid", kwin, "--virtual", "--socket", SOCKET,
+                                           "--width", "1024", "--height", "768"],
                             env=dict(self.env, KWIN_COMPOSE="Q"))
 
         def serving():
@@ -150,9 +163,22 @@ class KwinSession(x_session.Session):
                   "string:" + path, "string:" + name)
         self.dbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start")
 
+    def lock_screen(self):
+        """What Ctrl+Alt+L does: KWin's own screen locker (kscreenlocker)
+        locks the session. Its reply comes once the greeter shows, when the
+        locker also sets logind's LockedHint. (Sent without waiting for the
+        reply, the call locks nothing.)"""
+        result = subprocess.run(["dbus-send", "--session", "--print-reply", "--reply-timeout=60000",
+                                 "--dest=org.freedesktop.ScreenSaver", "/ScreenSaver",
+                                 "org.freedesktop.ScreenSaver.Lock"],
+                                env=self.env, capture_output=True, text=True, timeout=70)
+        check(result.returncode == 0, "Lock failed: " + result.stderr)
+
     def close_zym_window(self):
-        """What the window's close button does."""
-        self.run_script("close-zym", 'workspace.clientList().forEach(function (w) {\n'
+        """What the window's close button does. KWin 6 names the list of
+        windows windowList, KWin 5 clientList."""
+        self.run_script("close-zym", '(workspace.windowList ? workspace.windowList() :\n'
+                        ' workspace.clientList()).forEach(function (w) {\n'
                         '  if (String(w.resourceClass) === "zym-usb") w.closeWindow();\n'
                         '});\n')
 

@@ -59,7 +59,7 @@ def case_no_device(bins):
         runs = [(["--device", s.path("no-such-tty")], {}, NOT_FOUND),
                 ([], {"ZYM_SYSFS_ROOT": empty, "ZYM_DEV_ROOT": empty}, NOT_FOUND),
                 ([], {"ZYM_FTD2XX_LIBRARY": missing_library},
-                 "cannot load the FTDI driver " + missing_library)]
+                 "FTDI-Treiber %s nicht ladbar: " % missing_library)]
         for args, env, text in runs:
             s.start_zym(*args, env=env)
             wait_for("the error box", lambda: s.windows("Fehler"), 10)
@@ -147,10 +147,14 @@ def case_command_line(bins):
           "--help lists the outputs: %r" % out)
     rc, out, err = run(["--version"], env)
     check(rc == 0 and out == "zym-usb 1.0.0\n", "--version: %s %r" % (rc, out))
+    # One line and the pointer to --help, not the whole usage; then, without
+    # a display, why no box follows.
     for wrong in (["--bogus"], ["--device"], ["--device", "a", "--device", "b"],
                   ["--keyboard", "xtest"], ["--keyboard"], ["--layout", ":nodeadkeys"]):
         rc, out, err = run(wrong, env)
-        check(rc == 2 and err.startswith("zym-usb: ") and "Usage:" in err,
+        lines = err.splitlines()
+        check(rc == 2 and len(lines) == 3 and lines[0].startswith("zym-usb: ") and
+              lines[1] == "zym-usb --help lists the options." and "Usage:" not in err,
               "%s: %s %r" % (wrong, rc, err))
     rc, out, err = run(["--device", "/dev/null"], env)
     check(rc == 1 and "cannot open the X display" in err, "no display: %s %r" % (rc, err))

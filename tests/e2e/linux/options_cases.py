@@ -64,17 +64,20 @@ def case_after_tab_and_decimal_point(bins):
 
 
 def case_bad_key_string(bins):
-    """A key string SendKeys would refuse: one line naming it, exit code 2, no window."""
+    """A key string SendKeys would refuse: one line naming it, its box
+    (startup_box_cases.py reads the boxes' texts), exit code 2 after OK, no
+    main window."""
     s = Session(bins, "bad-key-string")
     try:
         for keys, problem in [("{TAB", 'a "{" without its "}"'),
                               ("{TABB}", "unknown key name {TABB}"),
                               ("{TAB x}", 'the repeat count "X" is not an integer')]:
             s.start_zym("--device", s.path("no-such-tty"), "--after", keys)
+            s.press_ok()
             check(s.zym.wait(10) == 2, "exit code %s" % s.zym.process.returncode)
             line = 'zym-usb: --after "%s": %s' % (keys, problem)
             check(line in s.zym.stderr().splitlines(), "stderr: %r" % s.zym.stderr())
-            check(not s.windows("ZYM") and not s.windows("Fehler"), "a window was shown")
+            check(not s.windows("ZYM"), "the main window was shown")
     finally:
         s.close()
 
@@ -131,7 +134,7 @@ def case_log(bins):
         missing = s.path("no-such-folder/readings.csv")
         s.start_zym("--device", s.slave, "--log", missing)
         wait_for("the error box", lambda: s.windows("Fehler"), 10)
-        text = "Log file %s cannot be opened: No such file or directory" % missing
+        text = "Die Protokolldatei %s lässt sich nicht öffnen: No such file or directory" % missing
         check(reported(s.zym, text), "stderr: %r" % s.zym.stderr())
         check(not s.windows("ZYM"), "the main window was shown")
         s.press_ok()
@@ -156,11 +159,17 @@ def case_reconnect_pty(bins):
         wait_title(s, " Kabel fehlt")
         check(s.zym.running(), "ended at the hang-up: " + s.zym.stderr())
         check(s.prop_text(s.zym_window, "WM_NAME") == "ZYM", "the caption changed")
+        gone = [l for l in s.zym.stderr().splitlines() if "cable" in l]
+        check(len(gone) == 1 and gone[0].startswith("zym-usb: the cable is gone (%s: " % link)
+              and gone[0].endswith("; waiting for it (--reconnect)"), "stderr: %r" % gone)
 
         os.unlink(link)
         s.start_sim("--wait-open", "--hold", feed=True)
         os.symlink(s.slave, link)
         wait_title(s, "ZYM --> USB", timeout=5)
+        # One line when it went, one when it is back; the looking in between says nothing.
+        lines = [l for l in s.zym.stderr().splitlines() if "cable" in l]
+        check(lines == gone + ["zym-usb: the cable is back; reading again"], "stderr: %r" % lines)
         s.feed_sim(crlf(["6,78", "9,01"]))
         wait_title(s, " 9,01 m/s")
         s.sync_target()

@@ -6,7 +6,8 @@ import random
 import signal
 import time
 
-from harness import check, crlf, expect_lines, wait_for, wait_lines
+from harness import (check, check_end_with_compositor_frozen, crlf, expect_lines, wait_for,
+                     wait_lines)
 from mutter_session import MutterSession
 from sway_session import READINGS, no_keys_held
 
@@ -69,6 +70,20 @@ def case_end_while_typing(bins):
     no_keys_held(s)
     for line in s.typed_lines():
         check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
+
+
+
+def frozen_typing(bins, name):
+    """zym-usb typing into the target, the compositor's process, and whether
+    it lets go of a gone client's keys (also for bench/frozen-compositor)."""
+    s = start_typing(bins, name, "fr")
+    return s, s.mutter.process.pid, True
+
+
+def case_end_with_compositor_frozen(bins):
+    """SIGTERM while mutter is stopped (SIGSTOP) in the middle of typing: zym-usb
+    waits for it no longer than its deadline and ends as the signal asks."""
+    check_end_with_compositor_frozen(*frozen_typing(bins, "frozen"))
 
 
 def case_compositor_lost(bins):

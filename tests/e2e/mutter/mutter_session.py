@@ -19,12 +19,16 @@ from harness import Program, check, wait_for  # noqa: E402
 
 
 class MutterSession(x_session.Session):
-    """One mutter with its buses and everything a case starts on it."""
+    """One mutter with its buses and everything a case starts on it. A
+    compositor built on mutter (gnome-shell) is a subclass that starts its
+    own services and itself."""
+
+    kind = "mutter"
 
     def __init__(self, binaries, name, layout):
         self.bins = binaries
         self.name = name
-        self.dir = tempfile.mkdtemp(prefix="zym-mutter-%s-" % name)
+        self.dir = tempfile.mkdtemp(prefix="zym-%s-%s-" % (self.kind, name))
         self.programs = []
         self.xvfb = None
         self.mutter = None
@@ -33,37 +37,41 @@ class MutterSession(x_session.Session):
         os.mkdir(runtime, 0o700)
         self.env = {k: v for k, v in os.environ.items()
                     if not k.startswith(("QT_", "XAUTHORITY", "ZYM_", "XMODIFIERS", "DISPLAY",
-                                         "WAYLAND_", "DBUS_", "SWAYSOCK"))}
+                                         "WAYLAND_", "DBUS_", "SWAYSOCK", "XDG_"))}
         self.env.update(XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8", HOME=self.dir,
                         XDG_CONFIG_HOME=self.path("config"), XDG_CACHE_HOME=self.path("cache"))
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._bus("session")
-        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._bus("system")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = harness.start_bus(self, "session")
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = harness.start_bus(self, "system")
+        self._start_services(layout)
+        self.mutter = self._start_compositor()
+        wait_for("%s to offer its remote desktop" % self.kind, self.offers_remote_desktop, 20)
+        self.env.update(WAYLAND_DISPLAY="wayland-zym", QT_QPA_PLATFORM="wayland")
+
+    def _start_services(self, layout):
+        """What the compositor asks of the system bus: plain mutter takes its
+        keymap from locale1."""
         self.locale1 = Program(self, "locale1", [os.path.join(self.bins.bin_dir, "zym-locale1"),
                                                   layout])
         wait_for("locale1 to take its name", lambda: "ready" in self.locale1.stdout())
-        self.mutter = Program(self, "mutter", [
+
+    def _start_compositor(self):
+        return Program(self, "mutter", [
             "mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1024x768",
             "--wayland-display", "wayland-zym"], env=dict(self.env, GSETTINGS_BACKEND="memory"))
-        wait_for("mutter to offer its remote desktop", self.offers_remote_desktop, 20)
-        self.env.update(WAYLAND_DISPLAY="wayland-zym", QT_QPA_PLATFORM="wayland")
 
-    def _bus(self, name):
-        """A dbus-daemon of the session's own (the session bus configuration
-        lets the test's locale1 take its name)."""
-        address = "unix:path=" + self.path(name + ".bus")
-        Program(self, "dbus-" + name, ["dbus-daemon", "--nofork", "--session",
-                                       "--address=" + address])
-        wait_for("the %s bus" % name, lambda: os.path.exists(self.path(name + ".bus")))
-        return address
+    def bus_call(self, dest, path, method, *args, bus="session", check_rc=True):
+        return harness.bus_call(self.env["DBUS_%s_BUS_ADDRESS" % bus.upper()], dest, path, method,
+                                *args, check_rc=check_rc)
+
+    def has_name(self, name, bus="session"):
+        reply = self.bus_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus.NameHasOwner", "string:" + name, bus=bus,
+                              check_rc=False)
+        return reply is not None and "boolean true" in reply
 
     def offers_remote_desktop(self):
-        check(self.mutter.running(), "mutter ended:\n" + self.mutter.stderr())
-        result = subprocess.run(
-            ["dbus-send", "--bus=" + self.env["DBUS_SESSION_BUS_ADDRESS"], "--print-reply",
-             "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-             "org.freedesktop.DBus.NameHasOwner", "string:org.gnome.Mutter.RemoteDesktop"],
-            capture_output=True, timeout=10)
-        return result.returncode == 0 and b"boolean true" in result.stdout
+        check(self.mutter.running(), "%s ended:\n%s" % (self.kind, self.mutter.stderr()))
+        return self.has_name("org.gnome.Mutter.RemoteDesktop")
 
     # -- the programs --------------------------------------------------
     def start_zym(self, *args, env=None):

@@ -2,24 +2,70 @@
 headless sway, typing into a native Wayland window."""
 
 import random
+import subprocess
 import time
 
-from harness import check, crlf, expect_lines, wait_for, wait_lines
+from harness import (check, check_end_with_compositor_frozen, crlf, descendant, expect_lines,
+                     wait_for, wait_lines)
 from sway_session import READINGS, SwaySession, no_keys_held  # noqa: F401 (keymap_cases)
 
 
-def start_typing(bins, name, layout, *sim_options):
+def start_typing(bins, name, layout, *sim_options, zym_env=None):
     """zym-usb on the simulated instrument, typing into the target, which
     keeps the focus while zym-usb's window comes up."""
     s = SwaySession(bins, name)
     s.start_target(layout)
     s.start_sim("--hold", *sim_options, feed=True)
-    s.start_zym("--device", s.slave)
+    s.start_zym("--device", s.slave, env=zym_env)
     s.wait_window("ZYM")
     s.focus_target()
     return s
 
 
+def own_window_case(native):
+    """A reading sent while zym-usb's window has the focus arrives in the
+    target once the target has the focus, and zym-usb's window receives no
+    key: the virtual keyboard types into whatever has sway's focus. The
+    window on XWayland (where there is one) and a native Wayland one (where
+    there is none)."""
+    def run(bins):
+        # WAYLAND_DEBUG: what sway tells zym-usb and when, in order with
+        # zym-usb's own lines on standard error.
+        env = {"WAYLAND_DEBUG": "client"}
+        if native:
+            env["DISPLAY"] = ""
+        s = start_typing(bins, "own-window", "de", zym_env=env)
+        before = ["1,01"]
+        s.sim.process.stdin.write(crlf(before))
+        s.sim.process.stdin.flush()
+        expect_lines(wait_lines(s, 1), before)
+        acks = s.zym.stderr().count(".ack_configure(")
+        s.swaymsg('[title="^ZYM$"]', "focus")
+        s.wait_window("ZYM", focused=True)
+        if native:
+            # Qt takes the window's activation from the configure it acks.
+            wait_for("zym-usb's window to take the focus",
+                     lambda: s.zym.stderr().count(".ack_configure(") > acks)
+        else:
+            # zym-usb asks XWayland for the focus before each reading.
+            wait_for("XWayland to give zym-usb's window the focus", lambda: subprocess.run(
+                s.as_user(["xdotool", "getwindowfocus", "getwindowname"]), env=s.env,
+                capture_output=True, text=True, timeout=20).stdout.strip() == "ZYM")
+        held = ["5,55", "6,66", "7,77"]
+        s.sim.process.stdin.write(crlf(held))
+        s.sim.process.stdin.flush()
+        wait_for("zym-usb to hold the readings", lambda: "readings wait: zym-usb's own window "
+                 "has the focus" in s.zym.stderr() or not s.zym.running())
+        check(s.typed_lines() == before, "typed while zym-usb's window had the focus: %r" %
+              s.typed_lines())
+        s.focus_target()
+        expect_lines(wait_lines(s, 4), before + held)
+        no_keys_held(s)
+        if native:
+            keys = [line for line in s.zym.stderr().splitlines()
+                    if "wl_keyboard@" in line and ".key(" in line]
+            check(not keys, "zym-usb's window received keys:\n" + "\n".join(keys))
+    return run
 
 
 def layout_case(bins, layout):
@@ -70,6 +116,20 @@ def case_close_while_typing(bins):
         check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
 
 
+
+def frozen_typing(bins, name):
+    """zym-usb typing into the target, the compositor's process, and whether
+    it lets go of a gone client's keys (also for bench/frozen-compositor)."""
+    s = start_typing(bins, name, "fr")
+    return s, descendant(s.sway.process.pid, "sway"), True
+
+
+def case_end_with_compositor_frozen(bins):
+    """SIGTERM while sway is stopped (SIGSTOP) in the middle of typing: zym-usb
+    waits for it no longer than its deadline and ends as the signal asks."""
+    check_end_with_compositor_frozen(*frozen_typing(bins, "frozen"))
+
+
 def case_compositor_lost(bins):
     """When the compositor goes away, zym-usb says so and ends with exit code 1."""
     s = start_typing(bins, "lost", "us")
@@ -81,3 +141,7 @@ def case_compositor_lost(bins):
     check("connection to the" in s.zym.stderr(), "no word of the lost connection:\n" +
           s.zym.stderr())
 
+
+
+CASES = {"own-window": own_window_case(native=False),
+         "own-window-native": own_window_case(native=True)}

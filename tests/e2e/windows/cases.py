@@ -12,8 +12,7 @@ exit code 1. Each check prints a line when it holds."""
 import subprocess
 import time
 
-from harness import (DRIVER_CALLS, IO_ERROR, Failure, driver_error_text, every_character_readings,
-                     wait_for)
+from harness import DRIVER_CALLS, Failure, driver_box, every_character_readings, wait_for
 from wine_session import WineSession, expect, value, winpath
 
 START_UP_LOG = ['FT_OpenEx "ZYM / USB" 2', "FT_SetBaudRate 4800",
@@ -58,7 +57,8 @@ def case_program_file(bins):
     imports = sorted(line.split("DLL Name:", 1)[1].strip().upper()
                      for line in dump.splitlines() if "DLL Name:" in line)
     expect("imports only system DLLs",
-           "COMCTL32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL WINMM.DLL", " ".join(imports))
+           "ADVAPI32.DLL COMCTL32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL WINMM.DLL "
+           "WTSAPI32.DLL", " ".join(imports))
     version = s.probe("version", winpath(exe))
     expect("file version", "1.0.0.0", value("file_version", version))
     expect("product version", "1.0.0.0", value("product_version", version))
@@ -132,7 +132,11 @@ def case_readings(bins):
            " ".join(value(k, windows) for k in ("pixels_per_inch", "form_size", "form_centred")))
     expect("panel fills the client area, single-line border", "1",
            value("panel_fills_client", windows))
-    expect("no error lines while readings arrive", "", read(zym.stderr_path))
+    # The probes above activated the form: readings waited meanwhile, which
+    # zym-usb says, and that is no error.
+    expect("no error lines while readings arrive", "",
+           "\n".join(line for line in read(zym.stderr_path).split("\n")
+                     if not line.startswith("zym-usb: readings ")))
 
     # The window closed while readings arrive: the process ends at once with 0.
     stream = ["%d,%02d" % (i % 10, i % 100) for i in range(1, 20001)]
@@ -152,6 +156,38 @@ def case_readings(bins):
     expect("stream of readings: none lost, doubled or out of order", stream[:typed],
            whole[len(expected):])
     print("     (%d readings of the stream typed before the close)" % typed)
+
+
+def case_own_window(bins):
+    """A reading sent while zym-usb's form has the focus (the user clicked
+    it) arrives in the target once the target has the focus again, in order
+    with the rest; the title says meanwhile that and how many wait."""
+    s = WineSession(bins, "own-window")
+    exe = s.install("full", s.build.standin)
+    readings = s.path("readings.txt")
+    received = s.path("received.txt")
+    open(readings, "wb").close()
+    zym = s.start_zym(exe, {"ZYM_STANDIN_INPUT": winpath(readings)})
+    expect("main form shown", True, s.wait_form())
+    s.start_target(received, once=True)
+    with open(readings, "ab") as f:
+        f.write(b"1,01\r\n")
+    arrived("the first reading", lambda: has_line(received, "1,01"), 30)
+    expect("the first reading, into the target", "1,01", read(received))
+    expect("zym-usb's form activated", "1", value("foreground", s.probe("activate", "form")))
+    with open(readings, "ab") as f:
+        f.write(b"5,55\r\n6,66\r\n")
+    waiting = " 2 Werte warten - ZYM-Fenster aktiv"
+    arrived("the title to count them", lambda: value("app_title", s.probe("windows")) == waiting,
+            30)
+    expect("the title while the form has the focus", waiting,
+           value("app_title", s.probe("windows")))
+    expect("nothing typed while the form has the focus", "1,01", read(received))
+    expect("the target activated", "1", value("foreground", s.probe("activate", "target")))
+    arrived("the readings that waited", lambda: has_line(received, "6,66"), 30)
+    expect("every reading in order, into the target", "1,01\n5,55\n6,66", read(received))
+    expect("zym-usb told why they waited", True,
+           "readings wait: zym-usb's own window has the focus" in read(zym.stderr_path))
 
 
 def every_character_case(bins, layout):
@@ -226,9 +262,10 @@ def case_form_at_144_ppi(bins):
 
 def case_boxes(bins):
     """Every failing status of every driver call, no device, a pulled cable,
-    no ftd2xx.dll and one without FT_Read: each its box with its text, one OK
-    button and the error icon, the main form shown only where the reader
-    thread failed, exit code 1; each box's text also on standard error."""
+    no ftd2xx.dll and one without FT_Read: each its box with its text and
+    below it what to do, one OK button and the error icon, the main form
+    shown only where the reader thread failed, exit code 1; each box's text
+    also on standard error, the second line in parentheses."""
     s = WineSession(bins, "boxes")
     full = s.install("full", s.build.standin)
     nodll = s.install("nodll")
@@ -240,40 +277,43 @@ def case_boxes(bins):
     unfinished = s.path("unfinished-line.txt")
     with open(unfinished, "wb") as f:
         f.write(b"1,2")
-    runs = []  # (name, exe, environment, main form shown, text)
-    unnamed = []  # a status without a box text: the box is empty, its line names the call
+    runs = []  # (name, exe, environment, main form shown, box lines, line on standard error)
     for index, (call, prefix) in enumerate(DRIVER_CALLS):
         # The reader thread's calls fail while the form is up; the others before it exists.
         form = 1 if index >= 5 else 0
         for status in range(1, 8):
-            text = driver_error_text(prefix, status)
-            if status == 7:
-                unnamed.append("%s: status 7" % call)
+            box, line = driver_box(call, prefix, status)
             runs.append(("%s:%d" % (call, status), full,
                          ["ZYM_STANDIN_FAIL=%s:%d" % (call, status),
-                          "ZYM_STANDIN_INPUT=" + winpath(reading)], form, text))
-    runs.append(("no device", full, ["ZYM_STANDIN_DESCRIPTION=Other"], 0,
-                 "ZYM --> USB Kabel nicht angeschlossen - Device Not Found...."))
+                          "ZYM_STANDIN_INPUT=" + winpath(reading)], form, box, line))
+    not_found = driver_box("FT_OpenEx", DRIVER_CALLS[0][1], 2)
+    pulled = driver_box("FT_Read", "FT_Read", 4)
+    runs.append(("no device", full, ["ZYM_STANDIN_DESCRIPTION=Other"], 0) + not_found)
     runs.append(("cable pulled", full, ["ZYM_STANDIN_INPUT=" + winpath(unfinished),
-                                        "ZYM_STANDIN_EOF=io"], 1, IO_ERROR))
-    runs.append(("no ftd2xx.dll", nodll, [], 0,
-                 "ftd2xx.dll nicht gefunden - ist der FTDI-Treiber (D2XX) installiert?"))
-    runs.append(("ftd2xx.dll without FT_Read", partial, [], 0,
-                 "ftd2xx.dll: Funktion FT_Read nicht gefunden"))
+                                        "ZYM_STANDIN_EOF=io"], 1) + pulled)
+    no_dll = ["ftd2xx.dll nicht gefunden - ist der FTDI-Treiber (D2XX) installiert?",
+              "Den D2XX-Treiber von FTDI installieren (Windows Update tut es meist, wenn das "
+              "Kabel zum ersten Mal eingesteckt wird) und zym-usb neu starten."]
+    no_read = ["ftd2xx.dll: Funktion FT_Read nicht gefunden",
+               "Einen aktuellen D2XX-Treiber von FTDI installieren (FTDIs Treiberpaket) und "
+               "zym-usb neu starten."]
+    for name, exe, box in (("no ftd2xx.dll", nodll, no_dll),
+                           ("ftd2xx.dll without FT_Read", partial, no_read)):
+        runs.append((name, exe, [], 0, box, "%s (%s)" % tuple(box)))
     cases = s.path("cases.txt")
     with open(cases, "w") as f:
-        for name, exe, env, _, _ in runs:
+        for name, exe, env, _, _, _ in runs:
             f.write("\t".join([name, winpath(exe)] + env) + "\n")
 
     start = time.monotonic()
     results = s.probe("boxes", winpath(cases)).splitlines()
-    for name, _, _, form, text in runs:
-        line = "%s\texit=1\tform=%d\tbuttons=1\ticon=1\ttext=%s" % (name, form, text)
+    for name, _, _, form, box, _ in runs:
+        line = "%s\texit=1\tform=%d\tbuttons=1\ticon=1\ttext=%s" % (name, form, "\\n".join(box))
         got = next((r for r in results if r.startswith(name + "\t")), "")
         expect("box: " + name, line, got)
     errors = s.wine_stderr().splitlines()
     expect("each box's text also on standard error, as one line",
-           sorted([text for _, _, _, _, text in runs if text] + unnamed), sorted(errors))
+           sorted(line for _, _, _, _, _, line in runs), sorted(errors))
     print("     (%d boxes in %.0f s)" % (len(runs), time.monotonic() - start))
     for line in results:
         if line.startswith("# "):

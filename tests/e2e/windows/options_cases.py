@@ -1,5 +1,6 @@
 """End-to-end cases of zym-usb.exe's options under Wine, against the stand-in
-ftd2xx.dll: /?, --help, --version and an unknown argument; Tab after each value with the decimal point and the log of
+ftd2xx.dll: /?, --help, --version; every fault of the command line as its
+box; Tab after each value with the decimal point and the log of
 readings; --reconnect with the cable missing at start, found, pulled and
 found again. Each check prints a line when it holds."""
 
@@ -36,7 +37,7 @@ def wait_title(s, title, timeout=10):
 
 def case_command_line(bins):
     """/? and --help print the usage, --version the version, both with exit
-    code 0; an unknown argument ends with 2, the usage on standard error."""
+    code 0 and no box."""
     s = WineSession(bins, "command-line")
     exe = s.install("full", s.build.standin)
     for help_name in ("/?", "--help"):
@@ -45,23 +46,81 @@ def case_command_line(bins):
         expect(help_name + ": the usage", True, out.startswith("Usage: zym-usb.exe "))
     out, rc = s.wine(exe, "--version")
     expect("--version", ("zym-usb 1.0.0\n", 0), (out, rc))
-    out, rc = s.wine(exe, "--reconnect", "--bogus")
-    expect("unknown argument: exit code", 2, rc)
-    expect("... named, then the usage", True,
-           s.wine_stderr().startswith("zym-usb: unknown argument: --bogus\nUsage: zym-usb.exe "))
+
+
+USAGE_WHAT = "zym-usb kann nicht starten: die Befehlszeile enthält einen Fehler."
+USAGE_MEND = ("Den Menüeintrag oder die Verknüpfung berichtigen; zym-usb.exe --help nennt alle "
+              "Optionen.")
+POINTER = "zym-usb.exe --help lists the options."
+KEYS_WHAT = "zym-usb kann nicht starten: diese Tasten kann es nicht tippen."
+KEYS_MEND = ("Die Tasten im Menüeintrag oder in der Verknüpfung berichtigen (zym-usb.exe --help "
+             "zeigt ihre Schreibweise); ein Zeichen braucht eine Taste im Tastaturlayout.")
+LOG_MEND = "Den Ordner anlegen oder mit --log eine andere Datei wählen."
+
+# name: (arguments, exit code, the box's lines, the lines on standard error).
+# A shortcut's target line gives these; no main form is shown for any.
+START_FAULTS = {
+    "unknown argument": (["--reconnect", "--bogus"], 2,
+                         [USAGE_WHAT, "unknown argument: --bogus", USAGE_MEND],
+                         ["zym-usb: unknown argument: --bogus", POINTER]),
+    "flag with a value": (["--reconnect=x"], 2,
+                          [USAGE_WHAT, '--reconnect takes no value, but was given "x"', USAGE_MEND],
+                          ['zym-usb: --reconnect takes no value, but was given "x"', POINTER]),
+    "value after a flag": (["--decimal-point", ",."], 2,
+                           [USAGE_WHAT, '--decimal-point takes no value, but is followed by ",."',
+                            USAGE_MEND],
+                           ['zym-usb: --decimal-point takes no value, but is followed by ",."',
+                            POINTER]),
+    "unclosed brace": (["--after", "{TAB"], 2,
+                       [KEYS_WHAT, '--after "{TAB": a "{" without its "}"', KEYS_MEND],
+                       ['zym-usb: --after "{TAB": a "{" without its "}"']),
+    "unknown key name": (["--before", "{TABB}"], 2,
+                         [KEYS_WHAT, '--before "{TABB}": unknown key name {TABB}', KEYS_MEND],
+                         ['zym-usb: --before "{TABB}": unknown key name {TABB}']),
+}
+
+
+def case_start_up_boxes(bins):
+    """Every mistake on the command line and every key string SendKeys would
+    refuse: its box (what is wrong, the line, how to mend it) with one OK
+    button and the error icon, its line on standard error (a usage error's
+    with the pointer to --help), the exit code after OK, no main form; a log
+    file that cannot be opened likewise, in German with its mend."""
+    s = WineSession(bins, "start-up-boxes")
+    exe = s.install("full", s.build.standin)
+    missing = "C:\\no-such-folder\\readings.csv"
+    cases = s.path("cases.txt")
+    with open(cases, "w") as f:
+        for name, (args, _, _, _) in START_FAULTS.items():
+            f.write("\t".join([name, winpath(exe)] + ["arg:" + a for a in args]) + "\n")
+        f.write("\t".join(["log", winpath(exe), "arg:--log", "arg:" + missing]) + "\n")
+    results = s.probe("boxes", winpath(cases)).splitlines()
+    errors = s.wine_stderr().splitlines()
+    expected_errors = []
+    for name, (_, exit_code, box, err) in START_FAULTS.items():
+        line = "%s\texit=%d\tform=0\tbuttons=1\ticon=1\ttext=%s" % (name, exit_code,
+                                                                    "\\n".join(box))
+        expect("box: " + name, line, next((r for r in results if r.startswith(name + "\t")), ""))
+        expected_errors += err
+    log = next((r for r in results if r.startswith("log\t")), "")
+    head = "log\texit=1\tform=0\tbuttons=1\ticon=1\ttext=Die Protokolldatei %s lässt sich " \
+           "nicht öffnen: " % missing
+    expect("box: the log, with what to do", (True, True),
+           (log.startswith(head), log.endswith("\\n" + LOG_MEND)))
+    log_lines = [l for l in errors if l.startswith("Die Protokolldatei ")]
+    expect("... and its line", True,
+           len(log_lines) == 1 and log_lines[0].endswith(" (%s)" % LOG_MEND))
+    expect("each fault's lines on standard error", sorted(expected_errors),
+           sorted(l for l in errors if l not in log_lines))
 
 
 def case_after_tab_and_log(bins):
-    """A key string SendKeys would refuse: exit code 2. --after "{TAB}"
+    """--after "{TAB}"
     --decimal-point --log FILE: each value with a point and Tab into the
     focused window; each on record in the log, as the window
     shows it, in whole CR LF lines appended to what the file held."""
     s = WineSession(bins, "after-tab-and-log")
     exe = s.install("full", s.build.standin)
-    _, rc = s.wine(exe, "--after", "{TAB")
-    expect("a key string SendKeys would refuse: exit code", 2, rc)
-    expect("... and one line naming it", 'zym-usb: --after "{TAB": a "{" without its "}"',
-           s.wine_stderr().strip())
     readings = s.path("readings.txt")
     received = s.path("received.txt")
     log = s.path("readings.csv")
@@ -85,6 +144,39 @@ def case_after_tab_and_log(bins):
     values = [m.group(1) if m else line for line, m in ((l, LOG_LINE.match(l)) for l in lines)]
     expect("log lines: the old one kept, then each reading", ["9,99", "1,23", "4,5"],
            [lines[0][-4:]] + values[1:])
+    expect("closed: exit code", 0, s.close_zym())
+
+
+def case_event_after_reconnect(bins):
+    """A driver that refuses the receive event for a dying handle: the reader
+    polls that handle, and arms the event again for the handle of the cable's
+    return instead of polling for the rest of the run."""
+    s = WineSession(bins, "event-after-reconnect")
+    exe = s.install("notify", s.build.notify)
+    readings = s.path("readings.txt")
+    received = s.path("received.txt")
+    unplugged = s.path("unplugged")
+    log = s.path("notify.log")
+    open(readings, "wb").close()
+    start_zym(s, exe, ["--reconnect"], {
+        "ZYM_NOTIFY_INPUT": winpath(readings), "ZYM_NOTIFY_LOG": winpath(log),
+        "ZYM_NOTIFY_UNPLUGGED": winpath(unplugged), "ZYM_NOTIFY_REFUSE_FIRST": "1"})
+    s.wait_form()
+    s.start_target(received)
+    with open(readings, "ab") as f:
+        f.write(b"1,23\r")
+    wait_for("the first reading", lambda: received_text(received) == "1,23\n", 30)
+    open(unplugged, "w").close()
+    wait_title(s, " Kabel fehlt")
+    os.unlink(unplugged)
+    wait_title(s, "ZYM --> USB")
+    with open(readings, "ab") as f:
+        f.write(b"4,56\r")
+    wait_for("the reading after the return", lambda: received_text(received) == "1,23\n4,56\n",
+             30)
+    expect("the event refused, then armed for the new handle",
+           ["FT_SetEventNotification 1 refused", "FT_SetEventNotification 1 event"],
+           [line.rstrip("\n") for line in open(log)])
     expect("closed: exit code", 0, s.close_zym())
 
 

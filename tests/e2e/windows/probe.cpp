@@ -13,6 +13,8 @@
 //   zym-probe boxes CASES            runs each case until its error box, see RunBoxes
 //   zym-probe titled TITLE           how many top-level windows have that caption
 //   zym-probe keyscan CHARACTER      VkKeyScanA of the character, in hex: the layout in use
+//   zym-probe activate form|target   brings zym-usb's form or the test's target to the
+//                                    foreground, as the user's click does; foreground=1|0
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // windows.h first: these build on it.
@@ -74,7 +76,7 @@ HWND FindTopLevel(const std::string& className, DWORD pid, const char* caption =
 }
 
 std::string Utf8(const wchar_t* text) {
-  char out[1024] = "";
+  char out[4096] = "";
   WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof out, nullptr, nullptr);
   return out;
 }
@@ -220,6 +222,18 @@ int Close() {
   return 0;
 }
 
+// What the user's click does. Wine lets a program of the same desktop
+// bring any window to the foreground.
+int Activate(const std::string& which) {
+  HWND window = FindTopLevel(which == "form" ? kFormClass : "ZymTestTarget", 0);
+  if (window == nullptr) return 1;
+  SetForegroundWindow(window);
+  for (int i = 0; i < 100 && GetForegroundWindow() != window; ++i) Sleep(20);
+  const bool done = GetForegroundWindow() == window;
+  std::printf("foreground=%d\n", done ? 1 : 0);
+  return done ? 0 : 1;
+}
+
 int Titled(const char* title) {
   struct Count {
     const char* title;
@@ -327,6 +341,7 @@ int IconOf(const char* exe) {
 struct BoxCase {
   std::string name, exe;
   std::vector<std::string> environment;  // NAME=VALUE, added to the probe's own
+  std::vector<std::string> arguments;    // the program's command line
   PROCESS_INFORMATION process{};
   bool formSeen = false, done = false;
   std::string text, outcome;
@@ -362,6 +377,24 @@ std::vector<char> EnvironmentBlock(const std::vector<std::string>& extra) {
   return block;
 }
 
+// One argument as the C runtime's command-line parser reads it back.
+std::string Quoted(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  return quoted + "\"";
+}
+
 bool Start(BoxCase& c) {
   // The program's standard error is the probe's: its error lines are read there.
   STARTUPINFOA startup{};
@@ -372,6 +405,7 @@ bool Start(BoxCase& c) {
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   std::vector<char> environment = EnvironmentBlock(c.environment);
   std::string command = "\"" + c.exe + "\"";
+  for (const std::string& argument : c.arguments) command += " " + Quoted(argument);
   c.started = GetTickCount();
   return CreateProcessA(c.exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
                         environment.data(), nullptr, &startup, &c.process) != 0;
@@ -397,14 +431,20 @@ void Poll(BoxCase& c) {
   HWND box = FindTopLevel("#32770", pid, "Fehler");
   // Read it once it is complete: shown, with its button.
   if (box == nullptr || !IsWindowVisible(box) || GetDlgItem(box, IDOK) == nullptr) return;
-  char text[512] = "";
-  GetDlgItemTextA(box, kMessageBoxText, text, sizeof text);
+  // Read as Unicode: the text is printed in UTF-8, each line break as "\n".
+  wchar_t wide[2048] = L"";
+  GetDlgItemTextW(box, kMessageBoxText, wide, sizeof wide / sizeof wide[0]);
+  std::string text;
+  for (const char c : Utf8(wide)) {
+    if (c == '\r') continue;
+    text += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
   // A box can be up with its button before its text is readable from here;
   // only a box that keeps no text for the bound has an empty one.
   const DWORD now = GetTickCount();
   if (c.boxSeen == 0) c.boxSeen = now == 0 ? 1 : now;
-  if (text[0] == '\0' && now - c.boxSeen < kEmptyTextBoundMs) return;
-  if (text[0] != '\0') c.emptyFor = now - c.boxSeen;
+  if (text.empty() && now - c.boxSeen < kEmptyTextBoundMs) return;
+  if (!text.empty()) c.emptyFor = now - c.boxSeen;
   c.text = text;
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
        child = GetWindow(child, GW_HWNDNEXT)) {
@@ -426,7 +466,8 @@ void Poll(BoxCase& c) {
   c.done = true;
 }
 
-// CASES: one case a line, tab-separated: name, exe, then NAME=VALUE settings.
+// CASES: one case a line, tab-separated: name, exe, then NAME=VALUE settings
+// and arg:ARGUMENT for each argument of the program's command line.
 // Runs several at once; prints per case: name, outcome, form=0|1, buttons, icon, text.
 int RunBoxes(const char* casesPath) {
   std::ifstream file(casesPath);
@@ -438,7 +479,10 @@ int RunBoxes(const char* casesPath) {
     std::getline(fields, c.name, '\t');
     std::getline(fields, c.exe, '\t');
     for (std::string setting; std::getline(fields, setting, '\t');) {
-      if (!setting.empty()) c.environment.push_back(setting);
+      if (setting.starts_with("arg:"))
+        c.arguments.push_back(setting.substr(4));
+      else if (!setting.empty())
+        c.environment.push_back(setting);
     }
     cases.push_back(c);
   }
@@ -492,12 +536,14 @@ int main(int argc, char** argv) {
   if (command == "icon" && argc == 3) return IconOf(argv[2]);
   if (command == "boxes" && argc == 3) return RunBoxes(argv[2]);
   if (command == "titled" && argc == 3) return Titled(argv[2]);
+  if (command == "activate" && argc == 3) return Activate(argv[2]);
   if (command == "keyscan" && argc == 3) {
     std::printf("keyscan=%04X\n", static_cast<unsigned>(VkKeyScanA(argv[2][0]) & 0xFFFF));
     return 0;
   }
   std::fprintf(stderr,
                "usage: zym-probe wait-form S | windows | maximize | close | "
-               "version EXE | icon EXE | boxes CASES | titled TITLE\n");
+               "version EXE | icon EXE | boxes CASES | titled TITLE | keyscan C | "
+               "activate form|target\n");
   return 2;
 }

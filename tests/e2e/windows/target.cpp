@@ -1,7 +1,9 @@
 // The window that receives the typed readings: it takes the foreground and
 // appends every character message it gets to a file, Enter as a line break.
 // Once it is the foreground window with the keyboard focus it writes "<file>.ready".
-//   zym-target.exe FILE
+// It takes the foreground back whenever it loses it; with --once it takes it
+// only until it has it, and then leaves it to the user, as a program does.
+//   zym-target.exe FILE [--once]
 #include <cstdio>
 #include <string>
 
@@ -13,6 +15,7 @@ namespace {
 std::FILE* received = nullptr;
 std::string readyPath;
 std::string shown;
+bool once = false;
 
 void MarkReady() {
   static bool done = false;
@@ -46,6 +49,7 @@ LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       // Ready only when it really is the foreground window with the focus.
       if (GetForegroundWindow() == window && GetFocus() == window) {
         MarkReady();
+        if (once) KillTimer(window, 1);
       } else {
         SetForegroundWindow(window);
         SetFocus(window);
@@ -62,8 +66,9 @@ LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: zym-target FILE\n");
+  once = argc == 3 && std::string(argv[2]) == "--once";
+  if (argc != 2 && !once) {
+    std::fprintf(stderr, "usage: zym-target FILE [--once]\n");
     return 2;
   }
   received = std::fopen(argv[1], "ab");

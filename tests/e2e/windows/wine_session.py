@@ -162,11 +162,13 @@ class WineSession(x_session.Session):
         """Waits for zym-usb's main form; False when it did not come."""
         return self.wine(self.build.probe, "wait-form", "30")[1] == 0
 
-    def start_target(self, received, unicode=False):
+    def start_target(self, received, unicode=False, once=False):
         """The target window (the Unicode one with unicode), with the focus,
-        recording what it is typed into received."""
+        recording what it is typed into received; with once, it takes the
+        foreground only at its start, not back each time it loses it."""
         target = self.build.unicode_target if unicode else self.build.target
-        self.target = Program(self, "target", ["wine", target, winpath(received)])
+        self.target = Program(self, "target", ["wine", target, winpath(received)] +
+                              (["--once"] if once else []))
         wait_for("the target window to take the focus",
                  lambda: os.path.exists(received + ".ready"), 30)
         return self.target

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/options.h"
+#include "app/reading_hold.h"
 #include "app/reading_log.h"
 #include "platform/fake/await.h"
 
@@ -14,39 +15,41 @@ using platform::fake::DriverFunction;
 AppTest::AppTest() {
   ResetDeviceState();
   D2XXUnit::DeviceHandle = platform::fake::ScriptedDriver::kHandle;
-  ZYM_USB::LineBuffer.Clear();
-  ZYM_USB::Form1 = nullptr;
-  ZYM_USB::CableMissing = false;
-  ZYM_USB::ReconnectPeriodMs = 1;
+  ZYMUSB::LineBuffer.Clear();
+  ZYMUSB::Form1 = nullptr;
+  ZYMUSB::CableMissing = false;
+  ZYMUSB::ReconnectPeriodMs = 1;
   ZYMUSB::ProgramOptions = {};
-  ZYM_USB::CloseReadingLog();
+  ZYMUSB::CloseReadingLog();
+  ZYMUSB::ClearHold();
+  platform::ResetHoldCauses();
   platform::SetKeyboard(&keyboard);
   app.HoldWakes(true);
 }
 
 AppTest::~AppTest() {
   StopReader();
-  if (ZYM_USB::Form1 != nullptr) {
-    delete ZYM_USB::Form1->USBThread;
-    delete ZYM_USB::Form1;
-    ZYM_USB::Form1 = nullptr;
+  if (ZYMUSB::Form1 != nullptr) {
+    delete ZYMUSB::Form1->USBThread;
+    delete ZYMUSB::Form1;
+    ZYMUSB::Form1 = nullptr;
   }
   platform::SetKeyboard(nullptr);
 }
 
 void AppTest::CreateMainWindow() {
-  app.CreateForm(ZYM_USB::Form1Description, ZYM_USB::CreateForm1);
+  app.CreateForm(ZYMUSB::Form1Description, ZYMUSB::CreateForm1);
 }
 
 void AppTest::CreateWindowOnly() {
-  app.CreateForm(ZYM_USB::Form1Description,
-                 [](platform::Form& window) { ZYM_USB::Form1 = new ZYM_USB::TForm1(window); });
+  app.CreateForm(ZYMUSB::Form1Description,
+                 [](platform::Form& window) { ZYMUSB::Form1 = new ZYMUSB::TForm1(window); });
 }
 
 std::string AppTest::ServeOneLine() {
   app.AwaitWakes(served_ + 1);
   // The reader waits inside its synchronous call: LineBuffer is the main thread's now.
-  std::string line(ZYM_USB::LineBuffer.View());
+  std::string line(ZYMUSB::LineBuffer.View());
   app.RunPendingSyncCalls();
   ++served_;
   // Only now may the reader go on and queue its next call.
@@ -73,8 +76,8 @@ std::vector<std::string> AppTest::ServeUntilIdle() {
 }
 
 void AppTest::StopReader() {
-  if (ZYM_USB::Form1 == nullptr || ZYM_USB::Form1->USBThread == nullptr) return;
-  ZYM_USB::TUSBThread& reader = Reader();
+  if (ZYMUSB::Form1 == nullptr || ZYMUSB::Form1->USBThread == nullptr) return;
+  ZYMUSB::TUSBThread& reader = Reader();
   reader.Terminate();
   driver.ReleaseWaits();
   app.HoldWakes(false);

@@ -15,6 +15,12 @@
 #include "platform/fake/scripted_driver.h"
 #include "platform/keyboard.h"
 
+// A box's text up to its first line break: the driver's text, without the
+// cause that the device layer adds below it.
+inline std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
 class AppTest : public ::testing::Test {
  protected:
   AppTest();
@@ -36,7 +42,7 @@ class AppTest : public ::testing::Test {
   void StopReader();
   // Waits (bounded) until the reader's body has ended, serving nothing.
   void AwaitReaderEnd();
-  ZYM_USB::TUSBThread& Reader() { return *ZYM_USB::Form1->USBThread; }
+  ZYMUSB::TUSBThread& Reader() { return *ZYMUSB::Form1->USBThread; }
   // The driver calls made on the reader thread, as texts.
   std::vector<std::string> ReaderCalls() const;
 

@@ -53,6 +53,27 @@ TEST(CommandLine, TheFirstDecidingArgumentWins) {
       {{"--log", "--version"}, "", Action::Run, ""},
       {{"--port"}, "", Action::Error, "--port needs a value"},
       {{"--reconnect", "--reconnect"}, "", Action::Error, "--reconnect given twice"},
+      // A value after an option that takes none.
+      {{"--decimal-point", ",."},
+       "",
+       Action::Error,
+       "--decimal-point takes no value, but is followed by \",.\""},
+      {{"--reconnect", "yes"},
+       "",
+       Action::Error,
+       "--reconnect takes no value, but is followed by \"yes\""},
+      {{"--log", "--reconnect", "x"}, "", Action::Error, "unknown argument: x"},
+      {{"--reconnect", "-x"}, "", Action::Error, "unknown argument: -x"},
+      // A key string that an unquoted blank split in two.
+      {{"--after", "{LEFT", "2}"},
+       "",
+       Action::Error,
+       "unknown argument: 2} (a key string split at a blank? Quote it: '{LEFT 2}')"},
+      {{"--before={DOWN", "3}~"},
+       "",
+       Action::Error,
+       "unknown argument: 3}~ (a key string split at a blank? Quote it: '{DOWN 3}~')"},
+      {{"--after", "{TAB}", "x"}, "", Action::Error, "unknown argument: x"},
   };
   for (const ActionCase& c : cases) {
     std::string line;
@@ -93,7 +114,8 @@ TEST(CommandLine, MainPrintsTheAnswerAndItsExitCode) {
       {Action::Run, std::nullopt, "", ""},
       {Action::Help, 0, "Usage: zym-usb\n", ""},
       {Action::Version, 0, "zym-usb 9.8.7\n", ""},
-      {Action::Error, 2, "", "zym-usb: unknown argument: -x\nUsage: zym-usb\n"},
+      // Reported by main() as a start-up fault, with its box.
+      {Action::Error, std::nullopt, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.action));

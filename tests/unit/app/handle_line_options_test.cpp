@@ -29,9 +29,9 @@ class HandleLineOptionsTest : public AppTest, public ::testing::WithParamInterfa
   HandleLineOptionsTest() { CreateWindowOnly(); }
 
   void Hand(const char* line) {
-    ZYM_USB::LineBuffer.Clear();
-    ZYM_USB::LineBuffer.Append(line);
-    ZYM_USB::TUSBThread::HandleLine();
+    ZYMUSB::LineBuffer.Clear();
+    ZYMUSB::LineBuffer.Append(line);
+    ZYMUSB::TUSBThread::HandleLine();
   }
 };
 
@@ -73,6 +73,35 @@ TEST_F(HandleLineOptionsTest, ALeadingModifierOfBeforeActsOnItsOwnKeysOnly) {
   EXPECT_EQ(keyboard.TypedText(), "a,bc\n");
 }
 
+// The layout may change while the program runs (the user switches it, a
+// second one is added): a key of --before or --after that the new one lacks
+// is named once and left out of every reading, and no box opens for it.
+TEST_F(HandleLineOptionsTest, AKeyTheNewLayoutLacksIsNamedOnceAndLeftOut) {
+  keyboard.SetLayout(platform::fake::Layout::de);
+  ZYMUSB::ProgramOptions.before = "{\xe4}";    // {ä}
+  ZYMUSB::ProgramOptions.after = "\xf6{TAB}";  // ö{TAB}
+  Hand("1,23");
+  keyboard.SetLayout(platform::fake::Layout::us);
+  testing::internal::CaptureStderr();
+  Hand("4,56");
+  Hand("7,89");
+  const std::string told = testing::internal::GetCapturedStderr();
+  keyboard.SetLayout(platform::fake::Layout::de);
+  Hand("0,12");
+
+  EXPECT_EQ(keyboard.TypedText(),
+            "\xc3\xa4"
+            "1,23\xc3\xb6\t4,56\t7,89\t\xc3\xa4"
+            "0,12\xc3\xb6\t");
+  EXPECT_EQ(told,
+            "zym-usb: --before \"{\xe4}\": no key of the keyboard layout now in use types "
+            "\"\xe4\"; it is left out\n"
+            "zym-usb: --after \"\xf6{TAB}\": no key of the keyboard layout now in use types "
+            "\"\xf6\"; it is left out\n");
+  EXPECT_TRUE(keyboard.BoxTexts().empty());
+  EXPECT_TRUE(keyboard.KeysHeldDown().empty());
+}
+
 class ReadingLogTest : public HandleLineOptionsTest {
  protected:
   ReadingLogTest() { log.now = {2026, 12, 17, 14, 3, 27, 512, 60}; }
@@ -81,7 +110,7 @@ class ReadingLogTest : public HandleLineOptionsTest {
 
 TEST_F(ReadingLogTest, EachReadingIsOnRecordBeforeItsFirstKeyAndIgnoredLinesAreNot) {
   log.countKeyEvents = [this] { return keyboard.Events().size(); };
-  ZYM_USB::OpenReadingLog("/media/stick/zym.csv");
+  ZYMUSB::OpenReadingLog("/media/stick/zym.csv");
   ZYMUSB::ProgramOptions.decimalPoint = true;
   std::vector<std::size_t> eventsBeforeEachTypedReading;
   for (const char* line : {"1,2345", "12,3", "0,5"}) {
@@ -100,7 +129,7 @@ TEST_F(ReadingLogTest, EachReadingIsOnRecordBeforeItsFirstKeyAndIgnoredLinesAreN
 }
 
 TEST_F(ReadingLogTest, AFailedWriteIsNamedOnStderrTheReadingIsTypedAndTheNextTriesAgain) {
-  ZYM_USB::OpenReadingLog("/media/stick/zym.csv");
+  ZYMUSB::OpenReadingLog("/media/stick/zym.csv");
   log.appendFailures = 1;
   ::testing::internal::CaptureStderr();
   Hand("1,23");
@@ -118,15 +147,20 @@ TEST_F(ReadingLogTest, AFileThatCannotBeOpenedShowsTheBoxAndEndsWithExitCode1) {
   ::testing::internal::CaptureStderr();
   int exitCode = -1;
   try {
-    ZYM_USB::OpenReadingLog("/root/zym.csv");
+    ZYMUSB::OpenReadingLog("/root/zym.csv");
   } catch (const platform::fake::ProcessEnded& ended) {
     exitCode = ended.exitCode;
   }
-  const char* text = "Log file /root/zym.csv cannot be opened: Permission denied";
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(text) + "\n");
+  // German, as the other boxes; the second line says what to do.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Die Protokolldatei /root/zym.csv l\u00e4sst sich nicht \u00f6ffnen: Permission denied "
+            "(Den Ordner anlegen oder mit --log eine andere Datei w\u00e4hlen.)\n");
   EXPECT_EQ(exitCode, 1);
   ASSERT_EQ(app.ErrorBoxes().size(), 1u);
-  EXPECT_EQ(app.ErrorBoxes()[0].text, text);
+  EXPECT_EQ(app.ErrorBoxes()[0].text,
+            "Die Protokolldatei /root/zym.csv l\xE4sst sich nicht \xF6"
+            "ffnen: Permission denied\n"
+            "Den Ordner anlegen oder mit --log eine andere Datei w\xE4hlen.");
 }
 
 struct TimeCase {
@@ -143,7 +177,7 @@ void PrintTo(const TimeCase& c, std::ostream* os) {
 class LogLineTest : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(LogLineTest, IsTheLocalTimeWithMillisecondsAndOffsetThenTheValue) {
-  EXPECT_EQ(ZYM_USB::LogLine(GetParam().time, GetParam().value), GetParam().line);
+  EXPECT_EQ(ZYMUSB::LogLine(GetParam().time, GetParam().value), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -29,9 +29,9 @@ class HandleLineTest : public AppTest, public ::testing::WithParamInterface<Line
 
 TEST_P(HandleLineTest, ShowsAndTypesAReadingAndIgnoresEverythingElse) {
   const LineCase& c = GetParam();
-  ZYM_USB::LineBuffer.Clear();
-  ZYM_USB::LineBuffer.Append(c.line);
-  ZYM_USB::TUSBThread::HandleLine();
+  ZYMUSB::LineBuffer.Clear();
+  ZYMUSB::LineBuffer.Append(c.line);
+  ZYMUSB::TUSBThread::HandleLine();
   const auto& panel = app.Form1().Panel1();
   if (c.value == nullptr) {
     EXPECT_EQ(panel.Captions().size(), 1u);  // only the designed caption
@@ -92,9 +92,9 @@ TEST_F(AppTest, ReadingsArriveExactlyOnTheGermanLayoutAndNeverOpenABox) {
   keyboard.SetLayout(platform::fake::Layout::de);
   testing::internal::CaptureStderr();
   for (const char* line : {"{,}`", "@,\\|", "\xE4,\x81\xB5", "1,23"}) {
-    ZYM_USB::LineBuffer.Clear();
-    ZYM_USB::LineBuffer.Append(line);
-    ZYM_USB::TUSBThread::HandleLine();
+    ZYMUSB::LineBuffer.Clear();
+    ZYMUSB::LineBuffer.Append(line);
+    ZYMUSB::TUSBThread::HandleLine();
   }
   const std::string stderrText = testing::internal::GetCapturedStderr();
   EXPECT_EQ(keyboard.TypedText(), "{,}`\n@,\\|\n\u00E4,\u00B5\n1,23\n");
@@ -112,9 +112,9 @@ TEST_F(AppTest, ReadingsArriveExactlyOnTheGermanLayoutAndNeverOpenABox) {
 TEST_F(AppTest, EachReadingReplacesTheLastAndIgnoredLinesChangeNothing) {
   CreateWindowOnly();
   for (const char* line : {"1,23", "12,3", "4,56", ""}) {
-    ZYM_USB::LineBuffer.Clear();
-    ZYM_USB::LineBuffer.Append(line);
-    ZYM_USB::TUSBThread::HandleLine();
+    ZYMUSB::LineBuffer.Clear();
+    ZYMUSB::LineBuffer.Append(line);
+    ZYMUSB::TUSBThread::HandleLine();
   }
   EXPECT_EQ(app.Form1().Panel1().Caption(), "4,56 m/s");
   EXPECT_EQ(app.Title(), " 4,56 m/s");

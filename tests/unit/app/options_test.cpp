@@ -122,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LogEmpty", {"--log="}, "--log needs the path of a file"},
         RefusedCase{"AfterTwice", {"--after", "{TAB}", "--after", "~"}, "--after given twice"},
         RefusedCase{"ReconnectTwice", {"--reconnect", "--reconnect"}, "--reconnect given twice"},
-        RefusedCase{"FlagWithValue", {"--decimal-point=yes"}, "--decimal-point takes no value"}),
+        RefusedCase{"FlagWithValue",
+                    {"--decimal-point=yes"},
+                    "--decimal-point takes no value, but was given \"yes\""},
+        RefusedCase{"ReconnectWithValue",
+                    {"--reconnect=x"},
+                    "--reconnect takes no value, but was given \"x\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct KeysCase {
@@ -183,7 +188,12 @@ TEST_F(BadOptionAtStart, EndsWithExitCode2BeforeAnythingIsShownOrOpened) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "zym-usb: --after \"{TAB\": a \"{\" without its \"}\"\n");
   EXPECT_EQ(exitCode, 2);
-  EXPECT_EQ(app.Events(), std::vector<std::string>{"EndProcess 2"});
+  // The box, for a user who started zym-usb from a menu; nothing else.
+  const std::vector<std::string> events = app.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NE(events[0].find("ShowErrorBox zym-usb kann nicht starten"), std::string::npos);
+  EXPECT_NE(events[0].find("\n--after \"{TAB\": a \"{\" without its \"}\"\n"), std::string::npos);
+  EXPECT_EQ(events[1], "EndProcess 2");
   EXPECT_TRUE(driver.Calls().empty());
   EXPECT_TRUE(keyboard.BoxTexts().empty());
 }

@@ -32,7 +32,7 @@ TEST_P(FramingTest, HandsOverEachLineAtItsCarriageReturn) {
   for (const std::string& bytes : c.reads) driver.AddChunk(bytes);
   CreateMainWindow();
   EXPECT_EQ(ServeUntilIdle(), c.lines);
-  EXPECT_EQ(ZYM_USB::LineBuffer.View(), c.rest);
+  EXPECT_EQ(ZYMUSB::LineBuffer.View(), c.rest);
   EXPECT_EQ(driver.CountOf(DriverFunction::Read), static_cast<int>(c.reads.size()));
 }
 
@@ -122,7 +122,7 @@ TEST_F(AppTest, AStopRequestDuringAReadTakesEffectOnceTheWholeReadIsFramed) {
   driver.AddChunk("1,23\r4,56\r7,");
   driver.AddChunk("8,90\r");
   // USBThread is set only once the reader runs: hand the hook the object.
-  std::promise<ZYM_USB::TUSBThread*> reader;
+  std::promise<ZYMUSB::TUSBThread*> reader;
   driver.OnCall(DriverFunction::Read, 1,
                 [future = reader.get_future().share()] { future.get()->Terminate(); });
   CreateMainWindow();
@@ -130,7 +130,7 @@ TEST_F(AppTest, AStopRequestDuringAReadTakesEffectOnceTheWholeReadIsFramed) {
   EXPECT_EQ(ServeOneLine(), "1,23");
   EXPECT_EQ(ServeOneLine(), "4,56");
   AwaitReaderEnd();
-  EXPECT_EQ(ZYM_USB::LineBuffer.View(), "7,");
+  EXPECT_EQ(ZYMUSB::LineBuffer.View(), "7,");
   EXPECT_EQ(app.Wakes(), 2);
   EXPECT_EQ(ReaderCalls(),
             (Lines{"FT_GetQueueStatus() -> 12", "FT_GetQueueStatus() -> 12", "FT_Read(12) -> 12"}));
@@ -147,7 +147,7 @@ TEST_F(AppTest, AnErrorInTheHandOffEndsTheReaderQuietlyAndLeavesTheWindow) {
   EXPECT_EQ(app.Wakes(), 1);
   EXPECT_EQ(driver.CountOf(DriverFunction::Read), 1);
   EXPECT_EQ(driver.Calls().back().function, DriverFunction::Read);
-  EXPECT_EQ(ZYM_USB::LineBuffer.View(), "1,23");
+  EXPECT_EQ(ZYMUSB::LineBuffer.View(), "1,23");
   // Nothing shows it; the window keeps what it showed.
   EXPECT_TRUE(app.ErrorBoxes().empty());
   EXPECT_FALSE(app.ExitCode().has_value());

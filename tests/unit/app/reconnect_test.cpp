@@ -74,8 +74,16 @@ TEST_F(ReconnectTest, APulledCableIsWaitedForOpenedAgainAndSetUpAsAtStart) {
   driver.FailCall(DriverFunction::OpenEx, 2, platform::FT_DEVICE_NOT_FOUND);
   driver.FailCall(DriverFunction::OpenEx, 3, platform::FT_IO_ERROR);
   app.SetLoop([&] { ServeUntilTyped("1,23\n3,45\n"); });
+  driver.SetLastFailureDetail("/dev/ttyUSB0: Verbindung beim Lesen abgebrochen");
 
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunMain(), 0);
+  // One line when it goes, with the driver's cause, one when it is back; the
+  // failed opens in between say nothing.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "zym-usb: the cable is gone (/dev/ttyUSB0: Verbindung beim Lesen abgebrochen); "
+            "waiting for it (--reconnect)\n"
+            "zym-usb: the cable is back; reading again\n");
 
   EXPECT_EQ(CallsFrom("FT_Close()"),
             (Lines{"FT_Close()", kOpen, kOpen, kOpen, kSetUp[0], kSetUp[1], kSetUp[2], kSetUp[3]}));
@@ -134,7 +142,11 @@ TEST_F(ReconnectTest, WithoutTheCableAtStartTheWindowShowsItAndWaits) {
     ServeUntilTyped("1,23\n");
   });
 
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunMain(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "zym-usb: no cable at start; waiting for it (--reconnect)\n"
+            "zym-usb: the cable is back; reading again\n");
 
   EXPECT_EQ(captionInLoop, "Kabel fehlt");
   EXPECT_EQ(CallsFrom(kOpen),
@@ -190,10 +202,13 @@ TEST_P(ReconnectFailureTest, EveryOtherFailureKeepsItsBoxAndExitCode1) {
   });
   ::testing::internal::CaptureStderr();
   RunMain();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(c.text) + "\n");
+  // The pull's line, then the failure's.
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.substr(0, 48), "zym-usb: the cable is gone; waiting for it (--re") << err;
+  EXPECT_NE(err.find("\n" + std::string(c.text) + " ("), std::string::npos) << err;
   EXPECT_EQ(app.ExitCode(), 1);
   ASSERT_EQ(app.ErrorBoxes().size(), 1u);
-  EXPECT_EQ(app.ErrorBoxes()[0].text, c.text);
+  EXPECT_EQ(FirstLine(app.ErrorBoxes()[0].text), c.text);
   AwaitReaderEnd();
 }
 

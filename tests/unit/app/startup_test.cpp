@@ -2,6 +2,7 @@
 // step, the purge, and the end of the process, from the main thread and from
 // the reader thread.
 #include <algorithm>
+#include <cstring>
 #include <future>
 #include <ostream>
 #include <string>
@@ -95,17 +96,20 @@ TEST_P(StartupFailureTest, ShowsTheBoxEndsWithExitCode1AndGoesNoFurther) {
   driver.FailCall(c.function, 1, c.status);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunMain(), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            std::string(c.line != nullptr ? c.line : c.text) + "\n");
+  // The box's text on its line, with the cause in parentheses after it.
+  const std::string line = c.line != nullptr ? c.line : c.text;
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.substr(0, line.size()), line) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 
   EXPECT_EQ(driver.CallTexts(), Lines(kSettingCalls.begin(), kSettingCalls.begin() + c.callsMade));
   const auto boxes = app.ErrorBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, c.text);
+  EXPECT_EQ(FirstLine(boxes[0].text), line);
   EXPECT_TRUE(boxes[0].onMainThread);
   EXPECT_FALSE(app.FormCreated());
   EXPECT_EQ(app.Events(), (Lines{"Initialize", "SetTitle ZYM --> USB",
-                                 std::string("ShowErrorBox ") + c.text, "EndProcess 1"}));
+                                 "ShowErrorBox " + boxes[0].text, "EndProcess 1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,16 +198,17 @@ TEST_P(ReaderFailureTest, ShowsTheBoxFromTheReaderAndEndsWithExitCode1) {
   });
   ::testing::internal::CaptureStderr();
   RunMain();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(c.text) + "\n");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.substr(0, std::strlen(c.text) + 2), c.text + std::string(" (")) << err;
 
   EXPECT_EQ(app.ExitCode(), 1);
   const auto boxes = app.ErrorBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, c.text);
+  EXPECT_EQ(FirstLine(boxes[0].text), c.text);
   EXPECT_FALSE(boxes[0].onMainThread);
   // The box first, then the end; the reader made no call after the failing one.
   const Lines events = app.Events();
-  const auto box = std::find(events.begin(), events.end(), "ShowErrorBox " + std::string(c.text));
+  const auto box = std::find(events.begin(), events.end(), "ShowErrorBox " + boxes[0].text);
   const auto end = std::find(events.begin(), events.end(), "EndProcess 1");
   ASSERT_NE(box, events.end());
   ASSERT_NE(end, events.end());

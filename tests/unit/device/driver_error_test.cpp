@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device_fixture.h"
+#include "platform/windows_1252.h"
 
 using platform::FT_STATUS;
 using platform::fake::DriverFunction;
@@ -37,6 +38,26 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{6, "FT_GetQueueStatus - Invalid Parameter ..."}, TextCase{7, ""},
                       TextCase{8, ""}, TextCase{0xFFFFFFFF, ""}));
 
+// Where the driver says no more, the box's second line says what to do.
+TEST(DriverErrorMend, EveryStatusWithATextHasItsMend) {
+  const struct {
+    FT_STATUS status;
+    const char* says;
+  } cases[] = {{1, "aus- und wieder einstecken"},
+               {2, "Kabel einstecken"},
+               {3, "anderes Programm"},
+               {4, "--reconnect"},
+               {5, "neu starten"},
+               {6, "FTDI-Treiber installieren"},
+               {7, ""},
+               {0xFFFFFFFF, ""}};
+  for (const auto& c : cases) {
+    const std::string mend = platform::Utf8FromWindows1252(D2XXUnit::DriverErrorMend(c.status));
+    EXPECT_EQ(mend.empty(), c.says[0] == '\0') << c.status << ": " << mend;
+    EXPECT_NE(mend.find(c.says), std::string::npos) << c.status << ": " << mend;
+  }
+}
+
 TEST_F(DeviceTest, StatusZeroShowsNothingAndReturns) {
   D2XXUnit::ReportDriverError("FT_Read", platform::FT_OK);
   EXPECT_TRUE(app.ErrorBoxes().empty());
@@ -66,11 +87,16 @@ TEST_P(OperationFailureTest, ShowsOneBoxWritesItToStandardErrorAndEndsWithExitCo
   EXPECT_THROW(c.operation(), ProcessEnded);
   const std::string stderrText = ::testing::internal::GetCapturedStderr();
 
+  // The text as it has always been, the mend on a second line; a status
+  // without a text names the call instead.
+  const std::string mend = D2XXUnit::DriverErrorMend(c.status);
   const auto boxes = app.ErrorBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, c.text);
+  EXPECT_EQ(boxes[0].text, c.line != nullptr ? c.line : c.text + ("\n" + mend));
   EXPECT_TRUE(boxes[0].onMainThread);
-  EXPECT_EQ(stderrText, std::string(c.line != nullptr ? c.line : c.text) + "\n");
+  EXPECT_EQ(stderrText, c.line != nullptr
+                            ? std::string(c.line) + "\n"
+                            : c.text + (" (" + platform::Utf8FromWindows1252(mend) + ")\n"));
   EXPECT_EQ(app.ExitCode(), 1);
 }
 
@@ -106,36 +132,32 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { D2XXUnit::ReadDevice(5); }, "FT_Read - Invalid Parameter ..."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DeviceTest, StandardErrorLineCarriesTheDriversDetailAndTheBoxDoesNot) {
-  driver.SetLastFailureDetail("no tty with the product string ZYM / USB");
+TEST_F(DeviceTest, TheDriversDetailIsTheBoxsSecondLineAndStandsInParenthesesOnItsLine) {
+  driver.SetLastFailureDetail(
+      "kein USB-Anschluss \xBB"
+      "ZYM / USB\xAB: Kabel einstecken");
   driver.FailCall(DriverFunction::OpenEx, 1, platform::FT_DEVICE_NOT_FOUND);
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(D2XXUnit::OpenDevice("ZYM / USB"), ProcessEnded);
+  // A terminal reads UTF-8; the box, the program's code page.
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ZYM --> USB Kabel nicht angeschlossen - Device Not Found.... "
-            "(no tty with the product string ZYM / USB)\n");
+            "(kein USB-Anschluss \u00bbZYM / USB\u00ab: Kabel einstecken)\n");
   EXPECT_EQ(app.ErrorBoxes().at(0).text,
-            "ZYM --> USB Kabel nicht angeschlossen - Device Not Found....");
+            "ZYM --> USB Kabel nicht angeschlossen - Device Not Found....\n"
+            "kein USB-Anschluss \xBB"
+            "ZYM / USB\xAB: Kabel einstecken");
 }
 
-TEST_F(DeviceTest, UnknownStatusKeepsTheDriversDetailOnItsLine) {
-  driver.SetLastFailureDetail("setting the baud rate on /dev/ttyUSB0: Invalid argument");
+TEST_F(DeviceTest, UnknownStatusNamesTheCallWithTheDriversDetail) {
+  driver.SetLastFailureDetail("/dev/ttyUSB0: Fehler beim Setzen der Baudrate: Invalid argument");
   driver.FailCall(DriverFunction::SetBaudRate, 1, platform::FT_INVALID_BAUD_RATE);
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(D2XXUnit::ApplyBaudRate(), ProcessEnded);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "FT_SetBaudRate: status 7 (setting the baud rate on /dev/ttyUSB0: Invalid argument)\n");
-  EXPECT_EQ(app.ErrorBoxes().at(0).text, "");
-}
-
-TEST_F(DeviceTest, ADriverWithoutDetailLeavesTheLineAsTheBox) {
-  platform::DriverFunctions table = platform::Driver();
-  table.LastFailureDetail = nullptr;
-  platform::SetDriver(table);
-  driver.FailCall(DriverFunction::Read, 1, platform::FT_IO_ERROR);
-  ::testing::internal::CaptureStderr();
-  EXPECT_THROW(D2XXUnit::ReadDevice(1), ProcessEnded);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), " - IO Fehler - USB-Kabel entfernt? -\n");
+  const char* line =
+      "FT_SetBaudRate: status 7 (/dev/ttyUSB0: Fehler beim Setzen der Baudrate: Invalid argument)";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(line) + "\n");
+  EXPECT_EQ(app.ErrorBoxes().at(0).text, line);
 }
 
 }  // namespace

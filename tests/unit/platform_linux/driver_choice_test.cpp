@@ -39,7 +39,7 @@ class DriverChoiceTest : public ::testing::Test {
 
 TEST_F(DriverChoiceTest, WithoutFtdisLibraryTheTtyIsFoundByDescription) {
   const bool ftdiInstalled = dlopen("libftd2xx.so", RTLD_LAZY) != nullptr;
-  ASSERT_EQ(ChooseDriver(nullptr), "");
+  ASSERT_EQ(ChooseDriver(nullptr).text, "");
   if (ftdiInstalled) {  // then FTDI's driver is the right choice
     EXPECT_EQ(Driver().LastFailureDetail, nullptr);
     return;
@@ -50,7 +50,7 @@ TEST_F(DriverChoiceTest, WithoutFtdisLibraryTheTtyIsFoundByDescription) {
 
 TEST_F(DriverChoiceTest, DevicePathOpensThatTtyEvenWithFtdisLibrary) {
   setenv("ZYM_FTD2XX_LIBRARY", ZYM_STANDIN_LIBRARY, 1);
-  ASSERT_EQ(ChooseDriver(pty.SlavePath().c_str()), "");
+  ASSERT_EQ(ChooseDriver(pty.SlavePath().c_str()).text, "");
   EXPECT_EQ(Open("any description"), FT_OK);
   pty.Send("1");
   Driver().WaitForReceive(handle, 5000);
@@ -61,7 +61,7 @@ TEST_F(DriverChoiceTest, DevicePathOpensThatTtyEvenWithFtdisLibrary) {
 
 TEST_F(DriverChoiceTest, FtdisLibraryIsPreferred) {
   setenv("ZYM_FTD2XX_LIBRARY", ZYM_STANDIN_LIBRARY, 1);
-  ASSERT_EQ(ChooseDriver(nullptr), "");
+  ASSERT_EQ(ChooseDriver(nullptr).text, "");
   void* library = dlopen(ZYM_STANDIN_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(library, nullptr);
   EXPECT_EQ(reinterpret_cast<void*>(Driver().FT_GetQueueStatus),
@@ -69,10 +69,11 @@ TEST_F(DriverChoiceTest, FtdisLibraryIsPreferred) {
   dlclose(library);
 }
 
-TEST_F(DriverChoiceTest, BrokenLibraryGivesTheTextForTheBox) {
+TEST_F(DriverChoiceTest, BrokenLibraryGivesTheTextForTheBoxAndItsMend) {
   setenv("ZYM_FTD2XX_LIBRARY", ZYM_INCOMPLETE_LIBRARY, 1);
-  const std::string text = ChooseDriver(nullptr);
-  EXPECT_NE(text.find("FT_Read"), std::string::npos) << text;
+  const DriverProblem problem = ChooseDriver(nullptr);
+  EXPECT_NE(problem.text.find("FT_Read"), std::string::npos) << problem.text;
+  EXPECT_NE(problem.mend.find("D2XX"), std::string::npos) << problem.mend;
   EXPECT_EQ(Driver().FT_OpenEx, nullptr);
 }
 

@@ -8,7 +8,9 @@
 
 #include <set>
 
+#include "named_keymap.h"
 #include "platform/linux/keyboard/default_layout.h"
+#include "platform/linux/keyboard/receiver_keymap.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -105,6 +107,64 @@ TEST(KeyboardChoice, TheStartLineNamesOutputAndKeymap) {
     covered.insert(c.output);
   }
   EXPECT_EQ(covered.size(), KeyboardOutputs().size());
+}
+
+// The compositor's keymap as a test gives it: what the wait was allowed, and
+// a keymap or none.
+class FakeWatch final : public CompositorKeymapWatch {
+ public:
+  explicit FakeWatch(const char* layout) : layout_(layout) {}
+  KeymapPtr WaitForKeymap(std::chrono::milliseconds timeout, std::uint32_t* layout) override {
+    waited = timeout;
+    *layout = 1;
+    if (layout_ == nullptr) return nullptr;
+    return KeymapPtr(xkb_keymap_ref(zym_test::NamedKeymap(layout_).get()));
+  }
+  KeymapPtr ChangedKeymap(std::uint32_t*) override { return nullptr; }
+
+  std::chrono::milliseconds waited{0};
+
+ private:
+  const char* layout_;
+};
+
+TEST(KeymapWait, TheCompositorsKeymapIsWaitedForThreeSecondsAndItsWatchFollowsIt) {
+  auto watch = std::make_shared<FakeWatch>("de");
+  OpenedOutput opened;
+  std::string error;
+  ASSERT_TRUE(AwaitCompositorKeymap(watch, &opened, &error)) << error;
+  EXPECT_EQ(watch->waited, std::chrono::milliseconds(3000));
+  ASSERT_NE(opened.keymap, nullptr);
+  EXPECT_STREQ(xkb_keymap_layout_get_name(opened.keymap.get(), 0), "German");
+  EXPECT_EQ(opened.layout, 1u);
+  EXPECT_EQ(opened.keymapSource, "the compositor's");
+  EXPECT_EQ(opened.receiver, watch);
+  EXPECT_TRUE(opened.followKeymap);
+}
+
+TEST(KeymapWait, NoKeymapWithinTheWaitNamesTheWayOutWithLayout) {
+  auto watch = std::make_shared<FakeWatch>(nullptr);
+  OpenedOutput opened;
+  std::string error;
+  EXPECT_FALSE(AwaitCompositorKeymap(watch, &opened, &error));
+  EXPECT_EQ(watch->waited, std::chrono::milliseconds(3000));
+  EXPECT_EQ(error,
+            "the Wayland compositor sent no keymap to type by within 3 s: name it with --layout "
+            "LAYOUT[:VARIANT]");
+  EXPECT_EQ(opened.receiver, nullptr);
+}
+
+TEST(KeymapWait, LayoutNamedIsTakenAsItIsAndNotFollowed) {
+  OutputContext context(NamedKeymap{KeymapPtr(zym_test::NamedKeymap("fr").release()), "fr:bepo"});
+  OpenedOutput opened;
+  ReceiverKeymap keymap;
+  std::string error;
+  ASSERT_TRUE(keymap.Listen(context, &error)) << error;
+  ASSERT_TRUE(keymap.Complete(context, &opened, &error)) << error;
+  EXPECT_STREQ(xkb_keymap_layout_get_name(opened.keymap.get(), 0), "French");
+  EXPECT_EQ(opened.keymapSource, "--layout fr:bepo");
+  EXPECT_FALSE(opened.followKeymap);
+  EXPECT_EQ(opened.receiver, nullptr);
 }
 
 TEST(DefaultLayout, EnvironmentThenTheSystemFileThenUs) {

@@ -54,6 +54,14 @@ TEST(PosixLogFile, SaysWhyAFileCannotBeOpenedOrWritten) {
   }
 }
 
+// Paths and the system's messages are UTF-8; the box shows the code page.
+TEST(PosixLogFile, ShowsAPathInTheProgramsCodePage) {
+  PosixLogFile log;
+  EXPECT_EQ(log.Shown("/home/j\u00fcrgen/Messwerte \u20ac.csv"),
+            "/home/j\xFCrgen/Messwerte \x80.csv");
+  EXPECT_EQ(log.Shown("/tmp/\u2192.csv"), "/tmp/?.csv");
+}
+
 struct ZoneCase {
   const char* tz;
   int offsetMinutes;

@@ -122,9 +122,11 @@ TEST_F(TtyDriverTest, OpenFailuresTellNotFoundFromNotOpened) {
     FT_STATUS status;
     const char* detail;
   } cases[] = {
-      {dir.Path() + "/no-such-tty", FT_DEVICE_NOT_FOUND, "No such file"},
-      {file, FT_DEVICE_NOT_OPENED, "is not a serial port"},
-      {directory, FT_DEVICE_NOT_OPENED, "cannot open"},
+      {dir.Path() + "/no-such-tty", FT_DEVICE_NOT_FOUND, "--device PFAD"},
+      {file, FT_DEVICE_NOT_OPENED, "ist kein serieller Anschluss"},
+      {directory, FT_DEVICE_NOT_OPENED,
+       "nicht \xF6"
+       "ffnen"},
   };
   for (const Case& c : cases) {
     SetTtyDevicePath(c.path.c_str());
@@ -145,7 +147,7 @@ TEST_F(TtyDriverTest, PortHeldByThisProgramAlreadyIsInUse) {
   EXPECT_EQ(ft.FT_OpenEx(const_cast<char*>("ZYM / USB"), FT_OPEN_BY_DESCRIPTION, &second),
             FT_DEVICE_NOT_OPENED);
   EXPECT_EQ(second, nullptr);
-  EXPECT_NE(Detail().find(sysfs.DevRoot() + "/ttyUSB1 is in use by another program"),
+  EXPECT_NE(Detail().find(sysfs.DevRoot() + "/ttyUSB1 wird von einem anderen Programm benutzt"),
             std::string::npos)
       << Detail();
 }
@@ -218,7 +220,7 @@ TEST_F(TtyDriverTest, PortHeldByAnotherProgramIsWaitedForAndRefusedOnlyIfItStays
     }
     EXPECT_EQ(status, FT_DEVICE_NOT_OPENED) << name;
     EXPECT_EQ(handle, nullptr) << name;
-    EXPECT_NE(detail.find("in use by another program ("), std::string::npos) << detail;
+    EXPECT_NE(detail.find("von einem anderen Programm benutzt ("), std::string::npos) << detail;
     EXPECT_NE(detail.find("pid " + std::to_string(holder)), std::string::npos) << detail;
   }
 }
@@ -233,11 +235,11 @@ TEST_F(TtyDriverTest, PermissionDeniedTellsHowToGetAccess) {
     return std::to_string(status) + " " + Detail();
   });
   EXPECT_EQ(result.substr(0, 2), "3 ") << result;
-  EXPECT_NE(result.find("permission denied on " + sysfs.DevRoot() + "/ttyUSB1"), std::string::npos)
+  EXPECT_NE(result.find("Kein Zugriff auf " + sysfs.DevRoot() + "/ttyUSB1"), std::string::npos)
       << result;
-  EXPECT_NE(result.find("udev rules"), std::string::npos) << result;
+  EXPECT_NE(result.find("udev-Regeln"), std::string::npos) << result;
   EXPECT_NE(result.find("sudo usermod -aG "), std::string::npos) << result;
-  EXPECT_NE(result.find("log in again"), std::string::npos) << result;
+  EXPECT_NE(result.find("neu anmelden"), std::string::npos) << result;
 }
 
 // A cable just plugged in: the kernel's node refuses the user until udev has
@@ -369,7 +371,7 @@ TEST_F(TtyDriverTest, PulledCableIsAnIoErrorFromQueryReadAndWait) {
   DWORD queued = 0;
   EXPECT_EQ(ft.FT_GetQueueStatus(handle, &queued), FT_IO_ERROR);
   EXPECT_NE(Detail().find(sysfs.DevRoot() + "/ttyUSB1"), std::string::npos) << Detail();
-  EXPECT_NE(Detail().find("unplugged"), std::string::npos) << Detail();
+  EXPECT_NE(Detail().find("Kabel abgezogen?"), std::string::npos) << Detail();
   char buffer[8];
   DWORD got = 99;
   EXPECT_EQ(ft.FT_Read(handle, buffer, 3, &got), FT_IO_ERROR);
@@ -400,7 +402,7 @@ TEST_F(TtyDriverTest, OtherEndGoingAwayDuringTheWaitEndsInThePulledCable) {
   reader.join();
   EXPECT_EQ(end, FT_IO_ERROR) << "after " << rounds << " rounds the reader still waited";
   EXPECT_LE(rounds, 2);
-  EXPECT_NE(detail.find("unplugged"), std::string::npos) << detail;
+  EXPECT_NE(detail.find("Kabel abgezogen?"), std::string::npos) << detail;
 }
 
 TEST_F(TtyDriverTest, InvalidHandles) {

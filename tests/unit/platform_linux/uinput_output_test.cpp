@@ -4,6 +4,7 @@
 // keymap, which must give exactly the readings typed.
 #include "platform/linux/keyboard/uinput_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/uinput.h>
 #include <sys/mman.h>
@@ -148,6 +149,42 @@ TEST_F(UinputOutputTest, SetsUpAKeyboardWithKeyboardCodesOnlyAndDestroysItAtTheE
   const Replay replay = ReplayEvents(fd_, keymap.get());
   EXPECT_EQ(replay.text, "A");
   EXPECT_TRUE(replay.down.empty()) << "keys still down at the end";
+  EXPECT_EQ(replay.fault, "");
+}
+
+// A write the kernel refuses changes nothing of what the output thinks is
+// down, and is told once: the release that failed is sent again at the end,
+// the press that failed is never released.
+TEST_F(UinputOutputTest, AFailedWriteIsToldOnceAndLeavesTheKeysStateAsTheKernelHasIt) {
+  const auto keymap = zym_test::NamedKeymap("us");
+  fd_ = memfd_create("uinput", MFD_CLOEXEC);
+  const int owned = dup(fd_);
+  std::string error;
+  auto output = UinputOutput::OnDescriptor(
+      owned,
+      [](int, unsigned long request, unsigned long) {
+        return request == UI_GET_SYSNAME(64) ? -1 : 0;
+      },
+      &error);
+  ASSERT_NE(output, nullptr) << error;
+  constexpr XkbKeycode kA = 38, kB = 56;
+  output->Key(kA, true);
+  // The output's descriptor refuses writes for a while.
+  const int readOnly = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(dup2(readOnly, owned), 0);
+  testing::internal::CaptureStderr();
+  output->Key(kA, false);
+  output->Key(kB, true);
+  const std::string told = testing::internal::GetCapturedStderr();
+  ASSERT_GE(dup2(fd_, owned), 0);
+  close(readOnly);
+  output->ReleaseAll();
+
+  EXPECT_EQ(told.find("zym-usb: the uinput keyboard takes no more keys: "), 0u) << told;
+  EXPECT_EQ(told.find('\n'), told.size() - 1) << "told once: " << told;
+  const Replay replay = ReplayEvents(fd_, keymap.get());
+  EXPECT_EQ(replay.text, "a");
+  EXPECT_TRUE(replay.down.empty()) << "a left down";
   EXPECT_EQ(replay.fault, "");
 }
 

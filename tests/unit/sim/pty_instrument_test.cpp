@@ -238,7 +238,7 @@ TEST_F(SimTest, EndsWhenTheReaderClosesTheLine) {
   Sim sim({"--rate", "50"});  // endless
   ASSERT_EQ(Open(sim.Path()), FT_OK);
   FT_STATUS end;
-  // An endless line: a reader that falls behind gets more than it waits for.
+  // At least three: on a busy machine one read may bring more.
   EXPECT_GE(Readings(ReceiveUntilHangup(&end, 3)).size(), 3u);
   CloseTty(handle);
   handle = nullptr;

@@ -3,9 +3,6 @@
 // keymap, in the layout in use, decides what a key types.
 #include "platform/linux/keyboard/kwin/kwin_fake_input.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
@@ -22,7 +19,9 @@
 #include "platform/linux/keyboard/key_pace.h"
 #include "platform/linux/keyboard/key_receiver.h"
 #include "platform/linux/keyboard/kwin/kwin_layouts.h"
+#include "platform/linux/keyboard/wayland/display_pump.h"
 #include "platform/linux/keyboard/wayland/hangup_watch.h"
+#include "platform/linux/keyboard/wayland/keymap_listener.h"
 #include "platform/linux/keyboard/wayland/wayland_keyboard.h"
 #include "platform/linux/keyboard/wayland/wayland_session.h"
 
@@ -45,12 +44,7 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
     // Only tests end an output; the program ends through _exit.
     ReleaseAll();
     watch_.Stop();
-    if (keyboard_ != nullptr) {
-      if (session_->seatVersion >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
-        wl_keyboard_release(keyboard_);
-      else
-        wl_keyboard_destroy(keyboard_);
-    }
+    keymaps_.reset();
     if (keystate_ != nullptr) {
       // Before version 4 the object has no destroy request: only the proxy goes.
       if (org_kde_kwin_keystate_get_version(keystate_) >=
@@ -60,7 +54,6 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(keystate_));
     }
     if (fakeInput_ != nullptr) org_kde_kwin_fake_input_destroy(fakeInput_);
-    if (context_ != nullptr) xkb_context_unref(context_);
   }
 
   bool Open(std::string* error) {
@@ -68,9 +61,9 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
     // registry of the output's own gives the name to bind.
     wl_registry* registry = wl_display_get_registry(session_->display);
     wl_registry_add_listener(registry, &kRegistryListener, this);
-    const int answered = wl_display_roundtrip(session_->display);
+    const Answer answered = trip_.Run();
     wl_registry_destroy(registry);
-    if (answered < 0 || fakeInput_ == nullptr) {
+    if (answered != Answer::Came || fakeInput_ == nullptr) {
       *error = "the Wayland compositor " + session_->name + " withdrew its fake input";
       return false;
     }
@@ -82,26 +75,21 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
     // KWin drops every event of a client that has not said who it is.
     org_kde_kwin_fake_input_authenticate(fakeInput_, "ZYM --> USB",
                                          "types the readings of the ZYM instrument");
-    context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (context_ == nullptr) {
-      *error = "cannot create an xkbcommon context";
-      return false;
-    }
     // The compositor sends the keymap at once for a new keyboard object, and
     // again whenever it changes.
-    keyboard_ = wl_seat_get_keyboard(session_->seat);
-    wl_keyboard_add_listener(keyboard_, &kKeyboardListener, this);
-    for (int trip = 0; trip < 2 && keymapText_.empty(); ++trip) {
-      if (wl_display_roundtrip(session_->display) < 0) {
-        *error = "the Wayland compositor " + session_->name + " closed the connection";
-        return false;
-      }
+    keymaps_ = std::make_unique<KeymapListener>(*session_);
+    const Answer answer = keymaps_->ReadFirstKeymap();
+    if (answer != Answer::Came) {
+      *error = "the Wayland compositor " + session_->name +
+               (answer == Answer::Lost ? " closed the connection" : " does not answer");
+      return false;
     }
-    if (!CompileKeymap()) {
+    std::uint32_t ignored = 0;
+    keymap_ = keymaps_->Keymap(&ignored);
+    if (!keymap_) {
       *error = "KWin sent no keymap that compiles for its keyboard";
       return false;
     }
-    keymapMoved_ = false;
     std::string busError;
     busOpen_ = layouts_.Open(&busError);
     if (!busOpen_) busError_ = busError;
@@ -138,7 +126,7 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
   // round trip covers every key sent before, and brings any new keymap.
   void Flush() override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (wl_display_roundtrip(session_->display) < 0) WaylandConnectionLost(session_->name);
+    AfterRoundTrip(*session_, trip_.Run());
   }
 
   // The fake input has keys only: a character without a key on KWin's
@@ -151,18 +139,23 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
     for (XkbKeycode keycode = 0; keycode < down_.size(); ++keycode) {
       if (down_[keycode]) Key(keycode, false);
     }
-    // A broken connection can carry nothing more; KWin lets go of what the
-    // device held when the client goes.
-    wl_display_roundtrip(session_->display);
+    // A broken connection can carry nothing more, and a frozen KWin is not
+    // waited for past the deadline; KWin lets go of what the device held
+    // when the client goes.
+    trip_.Run();
   }
 
   KeymapPtr ChangedKeymap(std::uint32_t* layout) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     ReadPendingEvents();
     const bool layoutMoved = layouts_.Poll();
-    const bool keymapMoved = keymapMoved_ && CompileKeymap();
-    keymapMoved_ = false;
-    if (keymapMoved) AskLayout();
+    std::uint32_t ignored = 0;
+    KeymapPtr changed = keymaps_->ChangedKeymap(&ignored);
+    const bool keymapMoved = changed != nullptr;
+    if (keymapMoved) {
+      keymap_ = std::move(changed);
+      AskLayout();
+    }
     if (!keymapMoved && !layoutMoved) return nullptr;
     *layout = LayoutInUse();
     return KeymapPtr(xkb_keymap_ref(keymap_.get()));
@@ -192,8 +185,7 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
     }
     // KWin tells the new states while it takes the keys: after the round trip
     // no older state is still on its way to be read as the current one.
-    if (pressed && wl_display_roundtrip(session_->display) < 0)
-      WaylandConnectionLost(session_->name);
+    if (pressed) AfterRoundTrip(*session_, trip_.Run());
   }
 
   bool ScrollLockOn() override {
@@ -232,26 +224,11 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
                  error.c_str());
   }
 
-  bool CompileKeymap() {
-    KeymapPtr compiled(xkb_keymap_new_from_string(
-        context_, keymapText_.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    if (!compiled) return false;
-    keymap_ = std::move(compiled);
-    return true;
-  }
-
   // What the compositor has sent (a new keymap), without waiting for more.
+  // A broken connection or a protocol error ends the program as a lost
+  // compositor does: nothing more can be typed through it.
   void ReadPendingEvents() {
-    wl_display* display = session_->display;
-    while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
-    wl_display_flush(display);
-    pollfd fd = {wl_display_get_fd(display), POLLIN, 0};
-    if (poll(&fd, 1, 0) > 0) {
-      if (wl_display_read_events(display) < 0) WaylandConnectionLost(session_->name);
-    } else {
-      wl_display_cancel_read(display);
-    }
-    if (wl_display_dispatch_pending(display) < 0) WaylandConnectionLost(session_->name);
+    if (keymaps_->Pump(WaylandClock::now()) == Answer::Lost) WaylandConnectionLost(session_->name);
   }
 
   static void OnGlobal(void* data, wl_registry* registry, std::uint32_t id, const char* interface,
@@ -288,38 +265,11 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
   }
   static constexpr org_kde_kwin_keystate_listener kKeystateListener = {OnKeyState};
 
-  static void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
-    auto* self = static_cast<KwinFakeInput*>(data);
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-      // KWin may hand out a read-only shared map: only a private mapping is
-      // allowed.
-      void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (map != MAP_FAILED) {
-        const char* text = static_cast<const char*>(map);
-        self->keymapText_.assign(text, strnlen(text, size));
-        self->keymapMoved_ = true;
-        munmap(map, size);
-      }
-    }
-    close(fd);
-  }
-  static void OnEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-  static void OnLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
-  static void OnKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
-                    std::uint32_t) {}
-  static void OnModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
-                          std::uint32_t, std::uint32_t) {}
-  static void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
-  static constexpr wl_keyboard_listener kKeyboardListener = {OnKeymap, OnEnter,     OnLeave,
-                                                             OnKey,    OnModifiers, OnRepeatInfo};
-
   std::recursive_mutex mutex_;
   WaylandSessionPtr session_;
   org_kde_kwin_fake_input* fakeInput_ = nullptr;
-  wl_keyboard* keyboard_ = nullptr;
-  xkb_context* context_ = nullptr;
-  std::string keymapText_;
-  bool keymapMoved_ = false;
+  RoundTrip trip_{session_->display};
+  std::unique_ptr<KeymapListener> keymaps_;
   KeymapPtr keymap_;
   org_kde_kwin_keystate* keystate_ = nullptr;
   unsigned locked_ = 0;
@@ -341,35 +291,39 @@ bool KwinFakeInputOffered(OutputContext& context) {
          OffersInterface(*session, org_kde_kwin_fake_input_interface.name, kKeysSince);
 }
 
-std::shared_ptr<KeyOutput> OpenKwinFakeInput(OutputContext& context, std::string* error) {
+OpenedOutput OpenKwinFakeInput(OutputContext& context, std::string* error) {
   WaylandSession* session = context.Wayland();
   if (session == nullptr) {
     *error = "no Wayland compositor to type into: " + context.WaylandError();
-    return nullptr;
+    return {};
   }
   if (session->seat == nullptr) {
     *error = "the Wayland compositor has no seat to type on";
-    return nullptr;
+    return {};
   }
   if (!OffersInterface(*session, org_kde_kwin_fake_input_interface.name, 1)) {
     *error =
         "KWin does not offer its fake input (org_kde_kwin_fake_input) to this program: it grants "
         "it only to a program started by the absolute path in the Exec line of an installed "
         "menu entry that asks for it, as zym-usb's own does (README, section \"KDE Plasma\")";
-    return nullptr;
+    return {};
   }
   if (!OffersInterface(*session, org_kde_kwin_fake_input_interface.name, kKeysSince)) {
     *error = "this KWin's fake input has no keys: they came with its version 4";
-    return nullptr;
+    return {};
   }
   auto output = std::make_shared<KwinFakeInput>(context.TakeWayland());
-  if (!output->Open(error)) return nullptr;
-  if (!context.keymapNamed) {
-    context.keymap = output->Keymap(&context.layout);
-    context.keymapSource = "KWin's";
+  if (!output->Open(error)) return {};
+  OpenedOutput opened;
+  if (const NamedKeymap* named = context.Named()) {
+    TakeNamedKeymap(*named, &opened);
+  } else {
+    opened.keymap = output->Keymap(&opened.layout);
+    opened.keymapSource = "KWin's";
   }
-  context.receiver = output;
-  return output;
+  opened.output = output;
+  opened.receiver = std::move(output);
+  return opened;
 }
 
 }  // namespace platform::linux_backend

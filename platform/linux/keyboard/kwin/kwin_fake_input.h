@@ -13,7 +13,8 @@ namespace platform::linux_backend {
 
 // Whether the compositor offers the fake input to this program.
 bool KwinFakeInputOffered(OutputContext& context);
-// The output; nullptr with the reason in *error.
-std::shared_ptr<KeyOutput> OpenKwinFakeInput(OutputContext& context, std::string* error);
+// The output, its own receiver: KWin's keymap and the layout in use. No
+// output, with the reason in *error, when it fails.
+OpenedOutput OpenKwinFakeInput(OutputContext& context, std::string* error);
 
 }  // namespace platform::linux_backend

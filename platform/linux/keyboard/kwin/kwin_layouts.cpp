@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "platform/linux/keyboard/answer_deadline.h"
+
 namespace platform::linux_backend {
 namespace {
 
 constexpr const char* kService = "org.kde.KWin";
 constexpr const char* kPath = "/Layouts";
 constexpr const char* kInterface = "org.kde.KeyboardLayouts";
-// A compositor that does not answer within this is not one to type into.
-constexpr std::uint64_t kCallTimeoutMicroseconds = 2'000'000;
 
 std::string ErrorText(const sd_bus_error& error, int code) {
   if (error.message != nullptr) return error.message;
@@ -30,7 +30,8 @@ bool KwinLayouts::Open(std::string* error) {
     *error = std::string("cannot connect to the session bus: ") + std::strerror(-code);
     return false;
   }
-  sd_bus_set_method_call_timeout(bus_, kCallTimeoutMicroseconds);
+  sd_bus_set_method_call_timeout(
+      bus_, std::chrono::duration_cast<std::chrono::microseconds>(kAnswerDeadline).count());
   // Listening before any question: a change between the question and the
   // listening would otherwise go unseen.
   code = sd_bus_match_signal(bus_, &changed_, kService, kPath, kInterface, "layoutChanged",

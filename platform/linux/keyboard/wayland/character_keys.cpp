@@ -2,22 +2,14 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include <memory>
 #include <set>
 #include <vector>
 
+#include "platform/linux/keyboard/keymaps.h"
 #include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
 namespace {
-
-struct ContextDeleter {
-  void operator()(xkb_context* context) const { xkb_context_unref(context); }
-};
-struct KeymapDeleter {
-  void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
-};
-using KeymapPtr = std::unique_ptr<xkb_keymap, KeymapDeleter>;
 
 // The layout engine reaches a key's first four levels (plain, Shift, AltGr,
 // Shift+AltGr); a character only found higher up counts as missing.
@@ -33,11 +25,6 @@ bool InsertIntoSection(std::string* text, const char* section, const std::string
   if (open == std::string::npos) return false;
   text->insert(open + 1, "\n" + lines);
   return true;
-}
-
-KeymapPtr Compile(xkb_context* context, const std::string& text) {
-  return KeymapPtr(xkb_keymap_new_from_buffer(
-      context, text.data(), text.size(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
 }
 
 std::set<char32_t> TypedCharacters(xkb_keymap* keymap) {
@@ -86,9 +73,7 @@ std::vector<char32_t> CodePageCharacters() {
 
 CharacterKeys AddCharacterKeys(const std::string& keymapText) {
   CharacterKeys result{keymapText, {}};
-  std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
-  if (!context) return result;
-  KeymapPtr keymap = Compile(context.get(), keymapText);
+  KeymapPtr keymap = KeymapFromText(keymapText);
   if (!keymap) return result;
 
   const std::set<char32_t> typed = TypedCharacters(keymap.get());
@@ -133,7 +118,7 @@ CharacterKeys AddCharacterKeys(const std::string& keymapText) {
     extended.replace(maximum, end - maximum, "maximum = " + std::to_string(last));
     if (!InsertIntoSection(&extended, "xkb_keycodes", names)) return result;
   }
-  if (!Compile(context.get(), extended)) return result;
+  if (!KeymapFromText(extended)) return result;
   result.keymapText = std::move(extended);
   result.keyFor = std::move(keyFor);
   return result;

@@ -15,7 +15,9 @@
 #include <mutex>
 
 #include "platform/linux/keyboard/key_pace.h"
+#include "platform/linux/keyboard/keymaps.h"
 #include "platform/linux/keyboard/wayland/character_keys.h"
+#include "platform/linux/keyboard/wayland/display_pump.h"
 #include "platform/linux/keyboard/wayland/hangup_watch.h"
 #include "platform/linux/keyboard/wayland/wayland_session.h"
 #include "virtual_keyboard_v1_client.h"
@@ -63,21 +65,15 @@ class VirtualKeyboard final : public KeyOutput {
     watch_.Stop();
     if (keyboard_ != nullptr) zwp_virtual_keyboard_v1_destroy(keyboard_);
     if (state_ != nullptr) xkb_state_unref(state_);
-    if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
-    if (context_ != nullptr) xkb_context_unref(context_);
   }
 
   bool Open(std::string* error) {
-    context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    keymap_ = context_ == nullptr ? nullptr
-                                  : xkb_keymap_new_from_string(context_, keys_.keymapText.c_str(),
-                                                               XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                               XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (keymap_ == nullptr) {
+    keymap_ = KeymapFromText(keys_.keymapText);
+    if (!keymap_) {
       *error = "the keymap for the virtual keyboard does not compile";
       return false;
     }
-    state_ = xkb_state_new(keymap_);
+    state_ = xkb_state_new(keymap_.get());
     const int fd = KeymapFile(keys_.keymapText, error);
     if (fd < 0) return false;
     keyboard_ =
@@ -88,9 +84,14 @@ class VirtualKeyboard final : public KeyOutput {
     close(fd);
     // The compositor has the keymap once it has answered: a key sent before
     // that could go out under a keymap the receiving window does not have.
-    if (wl_display_roundtrip(session_->display) < 0) {
+    const Answer answer = trip_.Run();
+    if (answer == Answer::Lost) {
       *error = "the Wayland compositor " + session_->name + " refused the virtual keyboard (" +
                std::strerror(wl_display_get_error(session_->display)) + ")";
+      return false;
+    }
+    if (answer == Answer::Late) {
+      *error = "the Wayland compositor " + session_->name + " does not answer";
       return false;
     }
     watch_.Start(wl_display_get_fd(session_->display), session_->name);
@@ -119,7 +120,7 @@ class VirtualKeyboard final : public KeyOutput {
 
   void Flush() override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (wl_display_roundtrip(session_->display) < 0) WaylandConnectionLost(session_->name);
+    AfterRoundTrip(*session_, trip_.Run());
   }
 
   bool TypeCharacter(char32_t codePoint) override {
@@ -140,11 +141,12 @@ class VirtualKeyboard final : public KeyOutput {
     // Locks the program set (Caps Lock) are let go as well: nothing of the
     // program's own state outlives it on the compositor.
     xkb_state_unref(state_);
-    state_ = xkb_state_new(keymap_);
+    state_ = xkb_state_new(keymap_.get());
     SendModifiers();
-    // A broken connection can carry nothing more; the compositor lets go of
-    // what the keyboard held when it goes.
-    wl_display_roundtrip(session_->display);
+    // A broken connection can carry nothing more, and a frozen compositor is
+    // not waited for past the deadline; the compositor lets go of what the
+    // keyboard held when the connection goes.
+    trip_.Run();
   }
 
  private:
@@ -159,14 +161,14 @@ class VirtualKeyboard final : public KeyOutput {
   std::recursive_mutex mutex_;
   WaylandSessionPtr session_;
   CharacterKeys keys_;
-  xkb_context* context_ = nullptr;
-  xkb_keymap* keymap_ = nullptr;
+  KeymapPtr keymap_;
   xkb_state* state_ = nullptr;
   zwp_virtual_keyboard_v1* keyboard_ = nullptr;
   std::array<bool, kMaxVirtualKeycode + 1> down_{};
   // The compositor passes each key on to the focused window at once: a
   // window that reads more slowly than this output types is not outrun.
   KeyPace pace_{kWindowKeysPerFrame, kFrame};
+  RoundTrip trip_{session_->display};
   HangupWatch watch_;
 };
 

@@ -26,15 +26,19 @@ set(_zym_vk_dir "${CMAKE_CURRENT_BINARY_DIR}/wayland")
 zym_wayland_protocol("${CMAKE_CURRENT_SOURCE_DIR}/keyboard/wayland/virtual_keyboard_v1.xml"
                      "${_zym_vk_dir}" virtual_keyboard_v1 _zym_vk_code)
 
+# Compiling keymaps is here, at the bottom, for every output and the choice.
 add_library(zym_linux_wayland_keyboard STATIC
+  keyboard/keymaps.cpp
   keyboard/wayland/character_keys.cpp
   keyboard/wayland/compositor_keymap.cpp
+  keyboard/wayland/display_pump.cpp
   keyboard/wayland/hangup_watch.cpp
+  keyboard/wayland/keymap_listener.cpp
   keyboard/wayland/virtual_keyboard.cpp
   keyboard/wayland/wayland_session.cpp
   "${_zym_vk_code}")
 target_include_directories(zym_linux_wayland_keyboard PRIVATE "${_zym_vk_dir}")
 target_link_libraries(zym_linux_wayland_keyboard
-  PUBLIC zym_platform
-  PRIVATE PkgConfig::WAYLAND_CLIENT PkgConfig::XKBCOMMON Threads::Threads)
+  PUBLIC zym_platform PkgConfig::XKBCOMMON
+  PRIVATE PkgConfig::WAYLAND_CLIENT Threads::Threads)
 zym_warnings(zym_linux_wayland_keyboard)

@@ -1,7 +1,6 @@
 // The connection to the compositor and the compositor's keymap.
 #include "platform/linux/keyboard/wayland/wayland_session.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -10,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/keyboard/answer_deadline.h"
+#include "platform/linux/keyboard/wayland/keymap_listener.h"
 #include "virtual_keyboard_v1_client.h"
 
 namespace platform::linux_backend {
@@ -37,42 +38,14 @@ void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
 void OnCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
-  static_cast<WaylandSession*>(data)->seatCapabilities = capabilities;
+  auto* session = static_cast<WaylandSession*>(data);
+  session->seatCapabilities = capabilities;
+  if (session->capabilitiesChanged) session->capabilitiesChanged(capabilities);
 }
 
 void OnSeatName(void*, wl_seat*, const char*) {}
 
 const wl_seat_listener kSeatListener = {OnCapabilities, OnSeatName};
-
-struct KeymapReceipt {
-  std::string text;
-  bool received = false;
-};
-
-void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
-  auto* receipt = static_cast<KeymapReceipt*>(data);
-  receipt->received = true;
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-    // Since wl_seat version 7 the compositor may hand out a read-only shared
-    // map: only a private mapping is allowed.
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map != MAP_FAILED) {
-      const char* text = static_cast<const char*>(map);
-      receipt->text.assign(text, strnlen(text, size));
-      munmap(map, size);
-    }
-  }
-  close(fd);
-}
-void OnEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-void OnLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
-void OnKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
-void OnModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                 std::uint32_t) {}
-void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
-
-const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnEnter,     OnLeave,
-                                                OnKey,    OnModifiers, OnRepeatInfo};
 
 }  // namespace
 
@@ -100,6 +73,18 @@ void WaylandConnectionLost(const std::string& name) {
   _exit(1);
 }
 
+void AfterRoundTrip(WaylandSession& session, Answer answer) {
+  if (answer == Answer::Lost) WaylandConnectionLost(session.name);
+  if (answer == Answer::Late && !session.late) {
+    std::fprintf(stderr,
+                 "zym-usb: the Wayland compositor %s has not answered for %lld ms; the keys go on "
+                 "without waiting for it\n",
+                 session.name.c_str(), static_cast<long long>(kAnswerDeadline.count()));
+    std::fflush(stderr);
+  }
+  session.late = answer == Answer::Late;
+}
+
 WaylandSessionPtr ConnectWayland(std::string* error) {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   WaylandSessionPtr session(new WaylandSession);
@@ -113,11 +98,18 @@ WaylandSessionPtr ConnectWayland(std::string* error) {
   session->registry = wl_display_get_registry(session->display);
   wl_registry_add_listener(session->registry, &kRegistryListener, session.get());
   // The first round trip brings the globals, the second the seat's capabilities.
-  if (wl_display_roundtrip(session->display) < 0 ||
-      (session->seat != nullptr &&
-       (wl_seat_add_listener(session->seat, &kSeatListener, session.get()),
-        wl_display_roundtrip(session->display) < 0))) {
+  RoundTrip trip(session->display);
+  Answer answer = trip.Run();
+  if (answer == Answer::Came && session->seat != nullptr) {
+    wl_seat_add_listener(session->seat, &kSeatListener, session.get());
+    answer = trip.Run();
+  }
+  if (answer == Answer::Lost) {
     *error = "the Wayland compositor " + session->name + " closed the connection";
+    return nullptr;
+  }
+  if (answer == Answer::Late) {
+    *error = "the Wayland compositor " + session->name + " does not answer";
     return nullptr;
   }
   return session;
@@ -133,20 +125,9 @@ bool OffersVirtualKeyboard(const WaylandSession& session) {
 }
 
 std::string CompositorKeymap(WaylandSession& session) {
-  if (session.seat == nullptr || (session.seatCapabilities & WL_SEAT_CAPABILITY_KEYBOARD) == 0)
-    return {};
-  KeymapReceipt receipt;
-  wl_keyboard* keyboard = wl_seat_get_keyboard(session.seat);
-  wl_keyboard_add_listener(keyboard, &kKeyboardListener, &receipt);
-  // The compositor sends the keymap at once for a new keyboard object.
-  for (int trip = 0; trip < 2 && !receipt.received; ++trip) {
-    if (wl_display_roundtrip(session.display) < 0) WaylandConnectionLost(session.name);
-  }
-  if (session.seatVersion >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
-    wl_keyboard_release(keyboard);
-  else
-    wl_keyboard_destroy(keyboard);
-  return receipt.text;
+  KeymapListener listener(session);
+  if (listener.ReadFirstKeymap() == Answer::Lost) WaylandConnectionLost(session.name);
+  return listener.Text();
 }
 
 }  // namespace platform::linux_backend

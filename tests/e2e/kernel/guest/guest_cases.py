@@ -14,12 +14,14 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-for folder in ("..", os.path.join("..", "linux"), os.path.join("..", "wayland")):
+for folder in ("..", os.path.join("..", "linux"), os.path.join("..", "wayland"),
+               os.path.join("..", "login1")):
     sys.path.insert(0, os.path.normpath(os.path.join(HERE, "..", folder)))
 
 import harness  # noqa: E402
 import sway_session  # noqa: E402
 from cable import Cable  # noqa: E402
+from login1_session import Login1  # noqa: E402
 from harness import (IO_ERROR, Binaries, check, crlf, expect_lines, reported,  # noqa: E402
                      wait_for)
 from x_session import Session  # noqa: E402
@@ -211,6 +213,44 @@ def case_uinput(bins, cable):
                 s.close()
 
 
+def case_uinput_locked(bins, cable):
+    """The screen locked (logind's LockedHint, from the stand-in on a private
+    system bus): nothing is typed through /dev/uinput while it is set, where
+    the kernel would give each key to the lock screen as the user's own; the
+    evdev reader sees no key. After the unlock, every reading in order."""
+    with plugged(cable):
+        s = Session(bins, "uinput-locked")
+        try:
+            login1 = Login1(s)
+            keys_path = s.path("evdev.keys")
+            text_path = s.path("evdev.txt")
+            ready = s.path("evdev.ready")
+            harness.Program(s, "evdev-text", [
+                os.path.join(bins.bin_dir, "zym-evdev-text"), "--name", UINPUT_NAME, "--layout",
+                "us", "--out", text_path, "--events", keys_path, "--ready", ready, "--timeout",
+                "60"])
+            s.start_zym("--keyboard", "uinput", env=login1.env)
+            s.zym_window = s.window("ZYM", timeout=30)
+            wait_for("the evdev reader to open the device", lambda: os.path.exists(ready), 30)
+            login1.lock()
+            wait_for("zym-usb to hear of the lock",
+                     lambda: "readings wait: the screen is locked" in s.zym.stderr(), 30)
+            held = ["%d,%02d" % (i % 10, i) for i in range(20)]
+            cable.send(crlf(held))
+            wait_title(s, " 20 Werte warten - Bildschirm gesperrt", 30)
+            with open(keys_path) as f:
+                check(f.read() == "", "keys through uinput while locked")
+            login1.unlock()
+
+            def lines():
+                with open(text_path, errors="replace") as f:
+                    return f.read().split("\n")[:-1]
+            wait_for("%d lines from evdev" % len(held), lambda: len(lines()) >= len(held), 30)
+            expect_lines(lines(), held)
+        finally:
+            s.close()
+
+
 def case_reconnect(bins, cable):
     """--reconnect on a real unplug and the cable's return (the gadget bound
     again): no box, no spin while the cable is missing, the line set up again,
@@ -349,7 +389,8 @@ def case_sway(bins, cable):
 
 
 CASES = [("cable", case_cable), ("pulled", case_pulled), ("port_held", case_port_held),
-         ("uinput", case_uinput), ("sway", case_sway), ("reconnect", case_reconnect)]
+         ("uinput", case_uinput), ("uinput_locked", case_uinput_locked), ("sway", case_sway),
+         ("reconnect", case_reconnect)]
 
 
 def names():

@@ -16,6 +16,9 @@
 //       asks the window to write TOKEN to FILE.sync (FILE of its --out) once
 //       it has handled every event the server had for it before this one:
 //       then the key events of a program that has ended have all been read
+//   zym-e2e-target --clipboard
+//       prints the text of the CLIPBOARD selection (UTF-8), nothing when no
+//       program holds it
 //   zym-e2e-target --focus WINDOW
 //       gives the window the focus; when it goes away, the focus follows the
 //       pointer (RevertToPointerRoot) instead of falling to the root window
@@ -106,12 +109,40 @@ int CloseWindow(Display* display, Window window) {
   return 0;
 }
 
+int PrintClipboard(Display* display) {
+  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  if (XGetSelectionOwner(display, clipboard) == None) return 0;
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom property = XInternAtom(display, "ZYM_E2E_CLIPBOARD", False);
+  const Window window =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);  // the owner answers, or refuses with None
+    if (event.type != SelectionNotify) continue;
+    if (event.xselection.property == None) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1 << 20, True, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+      std::fwrite(data, 1, count, stdout);
+      XFree(data);
+    }
+    return 0;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string out, events, ready, name = "zym-e2e-target";
   int width = 400, height = 120, left = 0, top = 0;
   bool heldKeys = false;
+  bool clipboard = false;
   Window closeWindow = 0;
   Window syncWindow = 0;
   long syncToken = 0;
@@ -120,6 +151,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--held-keys") {
       heldKeys = true;
+    } else if (arg == "--clipboard") {
+      clipboard = true;
     } else if (i + 2 < argc && arg == "--sync") {
       syncWindow = static_cast<Window>(std::stoul(argv[++i], nullptr, 0));
       syncToken = std::stol(argv[++i]);
@@ -154,6 +187,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (heldKeys) return PrintHeldKeys(display);
+  if (clipboard) return PrintClipboard(display);
   if (closeWindow != 0) return CloseWindow(display, closeWindow);
   if (syncWindow != 0) return SyncWindow(display, syncWindow, syncToken);
   if (focusWindow != 0) {

@@ -7,8 +7,9 @@
 #include <systemd/sd-bus.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+
+#include "tests/e2e/bus_stand_in.h"
 
 namespace {
 
@@ -55,16 +56,5 @@ int main(int argc, char** argv) {
   if (result >= 0)
     result = sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/locale1",
                                       "org.freedesktop.locale1", kVtable, nullptr);
-  if (result >= 0) result = sd_bus_request_name(bus, "org.freedesktop.locale1", 0);
-  if (result < 0) {
-    std::fprintf(stderr, "zym-locale1: %s\n", std::strerror(-result));
-    return 1;
-  }
-  std::printf("ready\n");
-  std::fflush(stdout);
-  for (;;) {
-    result = sd_bus_process(bus, nullptr);
-    if (result < 0) return 0;  // the bus went away
-    if (result == 0 && sd_bus_wait(bus, UINT64_MAX) < 0) return 0;
-  }
+  return zym_e2e::ServeStandIn(bus, result, "zym-locale1", "org.freedesktop.locale1");
 }

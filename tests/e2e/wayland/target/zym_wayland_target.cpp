@@ -8,7 +8,7 @@
 // TEXT gets the typed text as UTF-8, Enter as a newline. EVENTS gets one line
 // per event, stamped with CLOCK_MONOTONIC in nanoseconds:
 //   NS key KEYCODE press|release KEYSYM     NS mods DEPRESSED LATCHED LOCKED GROUP
-//   NS keymap                                NS enter KEYCODE...      NS leave
+//   NS keymap    NS nokeymap                 NS enter KEYCODE...      NS leave
 // FILE is created once the window has the keyboard focus.
 //
 // --seat-keyboard stands in for the machine's physical keyboard, which the
@@ -74,6 +74,18 @@ void Fail(const char* what) {
 // -- the keyboard ---------------------------------------------------------
 void OnKeymap(void* data, wl_keyboard*, uint32_t format, int fd, uint32_t size) {
   auto* t = static_cast<Target*>(data);
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_NO_KEYMAP) {
+    // Newer wlroots says so when the seat's last keyboard has gone; keys that
+    // come before the next keymap are recorded without a name.
+    close(fd);
+    if (t->state != nullptr) xkb_state_unref(t->state);
+    if (t->keymap != nullptr) xkb_keymap_unref(t->keymap);
+    t->state = nullptr;
+    t->keymap = nullptr;
+    std::fprintf(t->events, "%lld nokeymap\n", Now());
+    std::fflush(t->events);
+    return;
+  }
   if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) Fail("the keymap is not XKB text");
   void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   close(fd);

@@ -1,0 +1,44 @@
+#include "platform/linux/keyboard/receiver_keymap.h"
+
+#include "platform/linux/keyboard/xtest_output.h"
+
+namespace platform::linux_backend {
+
+bool ReceiverKeymap::Listen(const OutputContext& context, std::string* error) {
+  if (context.Named() != nullptr || !OutputContext::WaylandSessionHere()) return true;
+  watch_ = WatchCompositorKeymap(error);
+  return watch_ != nullptr;
+}
+
+bool ReceiverKeymap::Complete(const OutputContext& context, OpenedOutput* opened,
+                              std::string* error) {
+  if (const NamedKeymap* named = context.Named()) {
+    TakeNamedKeymap(*named, opened);
+    return true;
+  }
+  if (watch_) return AwaitCompositorKeymap(std::move(watch_), opened, error);
+  // Without Wayland the keys reach the X server: its keymap is the one, and
+  // it reports locks and keys held as it does for XTest.
+  std::shared_ptr<XTestOutput> server = XTestOutput::Open(nullptr, error);
+  if (!server) return false;
+  opened->keymap = server->ServerKeymap(&opened->layout);
+  opened->keymapSource = "the X server's";
+  opened->receiver = std::move(server);
+  return true;
+}
+
+bool AwaitCompositorKeymap(std::shared_ptr<CompositorKeymapWatch> watch, OpenedOutput* opened,
+                           std::string* error) {
+  opened->keymap = watch->WaitForKeymap(kKeymapWait, &opened->layout);
+  if (!opened->keymap) {
+    *error = "the Wayland compositor sent no keymap to type by within " +
+             std::to_string(kKeymapWait.count() / 1000) +
+             " s: name it with --layout LAYOUT[:VARIANT]";
+    return false;
+  }
+  opened->keymapSource = "the compositor's";
+  opened->receiver = std::move(watch);
+  return true;
+}
+
+}  // namespace platform::linux_backend
