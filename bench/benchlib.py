@@ -15,8 +15,8 @@ from harness import Binaries, Failure, Program, check, wait_for  # noqa: E402,F4
 from x_session import Session  # noqa: E402,F401
 
 DEFAULT_BUILD = os.path.join(ROOT, "build", "bench")
-PROGRAMS = ["zym-usb", "zym-sim", "zym-e2e-target", "zym-reference-reader", "zym-bench-type",
-            "zym-bench-mapwatch", "zym_send_keys_bench", "zym_framing_bench",
+PROGRAMS = ["zym-usb", "zym-sim", "zym-e2e-target", "zym-reference-reader", "zym-minimal-typist",
+            "zym-bench-type", "zym-bench-mapwatch", "zym_send_keys_bench", "zym_framing_bench",
             "ftd2xx_stand_in", "ftd2xx_stand_in_no_event"]
 
 
@@ -103,6 +103,11 @@ def machine():
     return "%d cores, %.0f GiB" % (os.cpu_count(), mem_kb / 2**20)
 
 
+def load():
+    """The load average over 1, 5 and 15 minutes, as uptime shows it."""
+    return "%.2f %.2f %.2f" % os.getloadavg()
+
+
 def read_ns(path):
     with open(path) as f:
         return [int(line.split()[0]) for line in f if line.strip()]
@@ -156,20 +161,20 @@ def write_text(path, text):
         f.write(text)
 
 
-def load_average():
-    with open("/proc/loadavg") as f:
-        return " ".join(f.read().split()[:3])
-
-
-def layout_report(results, ref, rounds, count):
+def layout_report(results, ref, rounds, count, typist):
     """The rows of a compositor's bench: for each (layout, readings, text,
     latency summary, median typing time, characters wrong) the latency and
-    the typing rate, beside the reference reader's latency."""
+    the typing rate, beside the minimal typist's latency (on us: typist) and
+    the reference reader's."""
     print("  latency over %d readings      %9s %9s %9s" % (count, "median", "p99", "max"))
     for layout, readings, _, zym, _, _ in results:
         name = "zym-usb, %s%s" % (layout, "" if readings is None else ", dead keys")
-        print("  %-30s %7.3f ms %6.3f ms %6.3f ms   p99 %.3f ms above the reference's (aim: at "
-              "most 1 ms)" % (name, zym["median"], zym["p99"], zym["max"], zym["p99"] - ref["p99"]))
+        print("  %-30s %7.3f ms %6.3f ms %6.3f ms   p99 %.3f ms above the minimal typist's (aim: "
+              "at most 0.5 ms), %.3f ms above the reference's" %
+              (name, zym["median"], zym["p99"], zym["max"], zym["p99"] - typist["p99"],
+               zym["p99"] - ref["p99"]))
+    print("  %-30s %7.3f ms %6.3f ms %6.3f ms" % ("minimal typist, us: CR to key", typist["median"],
+                                                  typist["p99"], typist["max"]))
     print("  %-30s %7.3f ms %6.3f ms %6.3f ms" % ("reference reader: CR to read", ref["median"],
                                                   ref["p99"], ref["max"]))
     print("  typing, every character checked; median of %d runs:" % rounds)

@@ -5,9 +5,7 @@
 //
 //   zym-reference-reader TTY [--stamp FILE] [--count N] [--seconds S]
 //     ends after N carriage returns or S seconds, whichever comes first
-#include <fcntl.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,26 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/tty_line.h"
+
 namespace {
 
 std::int64_t NowNs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-bool SetLine(int fd) {
-  termios tio{};
-  if (tcgetattr(fd, &tio) != 0) return false;
-  cfmakeraw(&tio);
-  cfsetispeed(&tio, B4800);
-  cfsetospeed(&tio, B4800);
-  tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS);
-  tio.c_cflag |= CLOCAL | CREAD;
-  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
-  tio.c_cc[VMIN] = 0;
-  tio.c_cc[VTIME] = 0;
-  return tcsetattr(fd, TCSANOW, &tio) == 0 && tcflush(fd, TCIFLUSH) == 0;
 }
 
 }  // namespace
@@ -64,8 +50,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const int fd = open(argv[1], O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0 || !SetLine(fd)) {
+  const int fd = bench::OpenLine(argv[1]);
+  if (fd < 0) {
     std::perror(argv[1]);
     return 1;
   }

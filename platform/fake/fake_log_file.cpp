@@ -26,6 +26,7 @@ bool FakeLogFile::AppendLine(std::string_view line, std::string* reason) {
     return false;
   }
   lines.emplace_back(line);
+  if (countKeyEvents) keyEventsAtAppend.push_back(countKeyEvents());
   return true;
 }
 

@@ -1,8 +1,7 @@
 # The desktop side on Linux: the keyboard (the layout engine over xkbcommon and
-# its table of outputs), the Qt 6 window,
-# and the program zym-usb with its install rules.
+# its table of outputs), the session's lock, the command line, the Qt 6
+# window, and the program zym-usb with its install rules.
 find_package(X11 REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
 pkg_check_modules(XKBCOMMON_X11 REQUIRED IMPORTED_TARGET xkbcommon-x11 x11-xcb)
@@ -59,6 +58,21 @@ add_library(zym_linux_session STATIC session/lock_watch.cpp session/lock_witness
 target_link_libraries(zym_linux_session PUBLIC zym_platform PRIVATE PkgConfig::LIBSYSTEMD)
 zym_warnings(zym_linux_session)
 
+# The command line and the faults of the start, apart from main() for their
+# tests. zym_app (app/) is added after this folder; target names are resolved
+# once the whole tree is read.
+add_library(zym_linux_command_line STATIC command_line.cpp keyboard_fault.cpp)
+target_link_libraries(zym_linux_command_line PUBLIC zym_app zym_linux_keyboard)
+zym_warnings(zym_linux_command_line)
+
+# The window and the program stay out of the sanitizer builds: no unit test
+# runs them (the end-to-end cases of the plain build do), and under
+# ThreadSanitizer an uninstrumented Qt would report its own threads' work.
+if(ZYM_SANITIZE)
+  return()
+endif()
+
+find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
 add_library(zym_linux_application STATIC
   application/ansi_text.cpp
   application/bevel_panel.cpp
@@ -76,13 +90,7 @@ qt_add_resources(zym_linux_application "zym_icon"
   FILES "${PROJECT_SOURCE_DIR}/resources/zym-usb.png")
 zym_warnings(zym_linux_application)
 
-# The program. zym_app (app/) is added after this folder; target names are
-# resolved once the whole tree is read.
-# The command line and the faults of the start, apart from main() for their tests.
-add_library(zym_linux_command_line STATIC command_line.cpp keyboard_fault.cpp)
-target_link_libraries(zym_linux_command_line PUBLIC zym_app zym_linux_keyboard)
-zym_warnings(zym_linux_command_line)
-
+# The program.
 add_executable(zym-usb main.cpp)
 target_compile_definitions(zym-usb PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
 target_link_libraries(zym-usb PRIVATE zym_app zym_linux_command_line zym_linux_driver zym_linux_log zym_linux_keyboard zym_linux_wayland_keyboard

@@ -109,19 +109,23 @@ class ReadingLogTest : public HandleLineOptionsTest {
 };
 
 TEST_F(ReadingLogTest, EachReadingIsOnRecordBeforeItsFirstKeyAndIgnoredLinesAreNot) {
+  log.countKeyEvents = [this] { return keyboard.Events().size(); };
   ZYMUSB::OpenReadingLog("/media/stick/zym.csv");
   ZYMUSB::ProgramOptions.decimalPoint = true;
-  std::vector<std::size_t> linesAtFirstKey;
+  std::vector<std::size_t> eventsBeforeEachTypedReading;
   for (const char* line : {"1,2345", "12,3", "0,5"}) {
     const std::size_t eventsBefore = keyboard.Events().size();
     Hand(line);
-    if (keyboard.Events().size() > eventsBefore) linesAtFirstKey.push_back(log.lines.size());
+    if (keyboard.Events().size() > eventsBefore)
+      eventsBeforeEachTypedReading.push_back(eventsBefore);
   }
   EXPECT_EQ(log.opened, std::vector<std::string>{"/media/stick/zym.csv"});
   // As the panel shows the value: four characters at most, the comma kept.
   EXPECT_EQ(log.lines, (std::vector<std::string>{"2026-12-17T14:03:27.512+01:00;1,23",
                                                  "2026-12-17T14:03:27.512+01:00;0,5"}));
   EXPECT_EQ(keyboard.TypedText(), "1.23\n0.5\n");
+  // Each line was appended while not one key of its reading had gone out.
+  EXPECT_EQ(log.keyEventsAtAppend, eventsBeforeEachTypedReading);
 }
 
 TEST_F(ReadingLogTest, AFailedWriteIsNamedOnStderrTheReadingIsTypedAndTheNextTriesAgain) {
