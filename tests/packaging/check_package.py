@@ -198,7 +198,8 @@ def check_manual(root, program):
                             env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="0"))
     check(result.returncode == 0 and not result.stderr.strip(),
           "man -l %s: %s" % (page, result.stderr))
-    text = re.sub(r".\x08", "", result.stdout)
+    # Bold and underline as overstrikes (groff 1.22) or as SGR sequences (1.23).
+    text = re.sub(r".\x08|\x1b\[[0-9;]*m", "", result.stdout)
     options = re.findall(r"^  (--[a-z-]+)", run(program, "--help"), re.M)
     check(len(options) >= 8, "--help lists %r" % options)
     for option in options:

@@ -87,7 +87,8 @@ class MutterSession(x_session.Session):
     # With WAYLAND_DEBUG=client zym-usb's standard error shows its protocol:
     # its window is mapped with the first commit of a surface after a buffer
     # was attached to it, and mutter decides the focus then.
-    ATTACH = re.compile(r"-> (wl_surface@\d+)\.attach\(wl_buffer@")
+    # libwayland names an object wl_surface@3 up to 1.21, wl_surface#3 since.
+    ATTACH = re.compile(r"-> (wl_surface[@#]\d+)\.attach\(wl_buffer[@#]")
 
     def zym_window_mapped(self):
         attached = set()

@@ -45,8 +45,9 @@ def compositor_user():
     try:
         return pwd.getpwnam(USER)
     except KeyError:
+        # On a fresh machine cases start at once: another may add it first.
         subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
-                        USER], check=True)
+                        USER], stderr=subprocess.DEVNULL)
         return pwd.getpwnam(USER)
 
 
