@@ -2,6 +2,7 @@
 headless sway, typing into a native Wayland window."""
 
 import random
+import re
 import subprocess
 import time
 
@@ -62,8 +63,9 @@ def own_window_case(native):
         expect_lines(wait_lines(s, 4), before + held)
         no_keys_held(s)
         if native:
+            # wl_keyboard@N up to libwayland 1.21, wl_keyboard#N since.
             keys = [line for line in s.zym.stderr().splitlines()
-                    if "wl_keyboard@" in line and ".key(" in line]
+                    if re.search(r"wl_keyboard[@#]\d+\.key\(", line)]
             check(not keys, "zym-usb's window received keys:\n" + "\n".join(keys))
     return run
 
