@@ -85,8 +85,12 @@ class GnomeShellSession(MutterSession):
         super().__init__(binaries, name, self.layouts[0])
         # A loaded machine may keep gnome-shell's start-up from its bus for
         # many seconds: a question that goes unanswered is asked again.
-        wait_for("the probe inside gnome-shell", self.probe_running, 60)
-        wait_for("gnome-shell to start up", lambda: self.probe("StartedUp", check_rc=False), 60)
+        # Asked twice a second, not every 20 ms: gnome-shell ends its start-up
+        # from an idle callback of low priority, which a question on the bus
+        # at every turn of its loop keeps from running on a loaded machine.
+        wait_for("the probe inside gnome-shell", self.probe_running, 60, interval=0.5)
+        wait_for("gnome-shell to start up", lambda: self.probe("StartedUp", check_rc=False), 60,
+                 interval=0.5)
         self.close_overview()
 
     def _start_services(self, layout):
