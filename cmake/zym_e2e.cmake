@@ -1,13 +1,14 @@
-# zym_e2e_cases(PREFIX NAME FILES CASE_FILE... [LABELS LABEL...] [TIMEOUT SECONDS])
+# zym_e2e_cases(PREFIX NAME FILES CASE_FILE... [LABELS LABEL...] [TIMEOUT SECONDS]
+#               [RESOURCE_LOCK NAME])
 #
 # Registers every case of each case file (a Python module run by
 # tests/e2e/harness.py) as the CTest test PREFIX.CASE, with the paths of this
 # build's programs as options. A new case file in an e2e folder is one more
-# name in its FILES.
+# name in its FILES. Cases with the same RESOURCE_LOCK run one at a time.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 function(zym_e2e_cases)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "PREFIX;TIMEOUT" "FILES;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "PREFIX;TIMEOUT;RESOURCE_LOCK" "FILES;LABELS")
   if(NOT arg_PREFIX OR NOT arg_FILES)
     message(FATAL_ERROR "zym_e2e_cases: PREFIX and FILES are needed")
   endif()
@@ -34,6 +35,9 @@ function(zym_e2e_cases)
                COMMAND "${Python3_EXECUTABLE}" "${harness}" "${file}" ${case} ${options})
       set_tests_properties(${arg_PREFIX}.${case} PROPERTIES LABELS "${arg_LABELS}"
                                                             TIMEOUT ${arg_TIMEOUT})
+      if(arg_RESOURCE_LOCK)
+        set_tests_properties(${arg_PREFIX}.${case} PROPERTIES RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+      endif()
     endforeach()
   endforeach()
 endfunction()

@@ -65,6 +65,8 @@ install(DIRECTORY "${_zym_out}/icons/" DESTINATION ${CMAKE_INSTALL_DATADIR}/icon
 install(FILES "${_zym_man}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/debian/copyright" "${_zym_changelog_gz}"
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zym-usb)
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "zym-usb")
