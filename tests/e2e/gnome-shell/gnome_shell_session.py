@@ -109,6 +109,10 @@ class GnomeShellSession(MutterSession):
         os.makedirs("/run/systemd/seats", exist_ok=True)
         self.gsettings("set", "org.gnome.shell", "enabled-extensions", "['%s']" % PROBE_UUID)
         self.gsettings("set", "org.gnome.shell", "welcome-dialog-last-shown-version", "'999'")
+        # No animations: every frame of them is drawn on the CPU the cases
+        # share, and gnome-shell's start-up ends only with its own animation,
+        # which on a loaded machine now and then took over a minute.
+        self.gsettings("set", "org.gnome.desktop.interface", "enable-animations", "false")
         self.set_input_sources(self.layouts)
 
     def _start_compositor(self):
