@@ -37,6 +37,9 @@ root=$1; src=$2; build=$3; shift 3
 mount --rbind /dev "$root/dev"; mount --make-rslave "$root/dev"
 mount -t sysfs sysfs "$root/sys"
 mount -t tmpfs tmpfs "$root/tmp"
+# As a booted system's tmpfiles make it: else the first X server of a case
+# makes it its user's, and the sway user's XWayland refuses another's.
+mkdir -m 1777 "$root/tmp/.X11-unix"
 mount -t tmpfs tmpfs "$root/run"
 mkdir -p "$root/run/lock"  # /var/lock, as a booted system's tmpfiles make it
 mkdir -p "$root/src" "$root/build"
