@@ -3,6 +3,7 @@ unprivileged user (it refuses root) with its own runtime directory; the
 native target window records what it receives; zym-usb and the simulated
 instrument are started as in the X11 cases (x_session.py)."""
 
+import fcntl
 import json
 import os
 import pwd
@@ -45,10 +46,18 @@ def compositor_user():
     try:
         return pwd.getpwnam(USER)
     except KeyError:
-        # On a fresh machine cases start at once: another may add it first.
-        subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
-                        USER], stderr=subprocess.DEVNULL)
-        return pwd.getpwnam(USER)
+        pass
+    # On a fresh machine cases start at once. Debian 13's useradd does not
+    # keep two of itself apart: each adds the user anew with a uid of its own,
+    # the last one's stands, and the others' folders belong to nobody.
+    with open(os.path.join(tempfile.gettempdir(), "zym-sway-user.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        try:
+            return pwd.getpwnam(USER)
+        except KeyError:
+            subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                            "/usr/sbin/nologin", USER], check=True)
+            return pwd.getpwnam(USER)
 
 
 class SwaySession(x_session.Session):
