@@ -58,6 +58,18 @@ def wait_for(what, predicate, timeout=None, interval=0.02):
         time.sleep(interval)
 
 
+def settled(predicate, timeout=5.0, interval=0.02):
+    """Polls predicate until it holds or timeout passes; whether it held. For
+    a state that follows what a case waited for by a moment, such as the
+    release of the Enter whose press ended the last line."""
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(interval)
+    return True
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)

@@ -255,6 +255,8 @@ def wait_title(s, title, timeout=None):
 
 
 def no_keys_held(s, locked=0):
+    # A line is in the target at its Enter's press; the release comes after.
+    harness.settled(lambda: (lambda h, m, _: not h and m == locked)(*s.held_keys()))
     held, mods, locked_now = s.held_keys()
     check(not held and mods == locked,
           "keys left down on the X server: %s, modifiers 0x%02x" % (held, mods))

@@ -260,8 +260,12 @@ ALTGR_READINGS = ["@,{}", "[,]\\", "|,~@", "1,{5"]
 
 def no_keys_held(s):
     """No key and no modifier left down in the Wayland target."""
+    def up(state):
+        return not state[0] and state[1][0] == 0 and state[1][1] == 0
+    # A line is in the target at its Enter's press; the release comes after.
+    harness.settled(lambda: up(s.key_state()))
     down, mods = s.key_state()
-    check(not down and mods[0] == 0 and mods[1] == 0,
+    check(up((down, mods)),
           "keys left down in the target: %s, modifiers %s" % (sorted(down), mods))
 
 

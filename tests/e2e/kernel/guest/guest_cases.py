@@ -21,6 +21,7 @@ for folder in ("..", os.path.join("..", "linux"), os.path.join("..", "wayland"),
 
 import harness  # noqa: E402
 import sway_session  # noqa: E402
+import x_session  # noqa: E402
 from cable import Cable  # noqa: E402
 from login1_session import Login1  # noqa: E402
 from harness import (IO_ERROR, Binaries, check, crlf, expect_lines, reported,  # noqa: E402
@@ -143,8 +144,7 @@ def case_cable(bins, cable):
             print("sent %d bytes in %.2f s (%.0f bytes/s)" % (len(data), sent, len(data) / sent))
             expect_lines(wait_lines(s, len(values)), values)
             check(s.zym.running(), "zym-usb ended: " + s.zym.stderr())
-            held, mods, _ = s.held_keys()
-            check(not held and mods == 0, "keys left down: %s, modifiers %x" % (held, mods))
+            x_session.no_keys_held(s)
         finally:
             s.close()
 
@@ -471,9 +471,7 @@ def case_sway(bins, cable):
             expect_lines(s.typed_lines(), expected)
             print("1,000 readings sent in %.1f s, all typed" %
                   (time.monotonic() - start))
-            down, mods = s.key_state()
-            check(not down and mods[0] == 0 and mods[1] == 0,
-                  "keys left down in the target: %s, modifiers %s" % (sorted(down), mods))
+            sway_session.no_keys_held(s)
             check(s.zym.running(), "zym-usb ended: " + s.zym.stderr())
             print("zym-usb's standard error:\n" + s.zym.stderr())
         finally:
