@@ -14,7 +14,7 @@ def start_typing(bins, name, layouts=("us",), locked=False):
     """zym-usb reading the simulated instrument (fed later by feed_sim) and
     the target with the focus; with locked, zym-usb starts on the lock
     screen, the target before it."""
-    s = GnomeShellSession.start(bins, name, layouts)
+    s = GnomeShellSession(bins, name, layouts)
     s.start_sim("--hold", feed=True)
     s.log_path = s.path("readings.csv")
     if locked:

@@ -15,7 +15,6 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "mutter"))
 sys.path.insert(0, os.path.join(HERE, "..", "login1"))
-import harness  # noqa: E402
 from harness import Failure, Program, check, wait_for  # noqa: E402
 from login1_session import Login1  # noqa: E402
 from mutter_session import MutterSession  # noqa: E402
@@ -23,10 +22,12 @@ from mutter_session import MutterSession  # noqa: E402
 PROBE_UUID = "zym-e2e-probe@zym-usb"
 # What the probe's body (probe/probe.js) is put into: before GNOME 45 a
 # script with imports.gi and init(), since then a module with an Extension.
-PROBE_SCRIPT = ("const { Clutter, Gio, GLib } = imports.gi;\nconst Main = imports.ui.main;\n",
+PROBE_SCRIPT = ("const { Clutter, Gio, GLib, Shell } = imports.gi;\n"
+                "const IBusManager = imports.misc.ibusManager;\nconst Main = imports.ui.main;\n",
                 "\n/* exported init */\nfunction init() {\n    return new Probe();\n}\n")
 PROBE_MODULE = ("import Clutter from 'gi://Clutter';\nimport Gio from 'gi://Gio';\n"
-                "import GLib from 'gi://GLib';\n"
+                "import GLib from 'gi://GLib';\nimport Shell from 'gi://Shell';\n"
+                "import * as IBusManager from 'resource:///org/gnome/shell/misc/ibusManager.js';\n"
                 "import * as Main from 'resource:///org/gnome/shell/ui/main.js';\n"
                 "import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';\n",
                 "\nexport default class ProbeExtension extends Extension {\n"
@@ -75,10 +76,6 @@ def variant_value(reply):
     return int(text)
 
 
-class ShellDidNotStart(Failure):
-    """gnome-shell ended or did not end its start-up."""
-
-
 class GnomeShellSession(MutterSession):
     """One gnome-shell, its buses and services, and everything a case starts
     on it. layouts are the input sources, in order ("us", "de:nodeadkeys")."""
@@ -98,27 +95,8 @@ class GnomeShellSession(MutterSession):
             wait_for("gnome-shell to start up", lambda: self.probe("StartedUp", check_rc=False),
                      60, interval=0.5)
         except Failure as failure:
-            raise ShellDidNotStart("%s\n%s" % (failure, self.mutter.stderr()[-2000:])) from None
+            raise Failure("%s\n%s" % (failure, self.mutter.stderr()[-2000:])) from None
         self.close_overview()
-
-    # gnome-shell 43 run headless now and then neither ends its start-up nor
-    # stays up: about 2 starts in 18 on a loaded 8-core machine, with no
-    # message, with its animations on or off, one at a time or several; the
-    # cause is not found. Such a start is told and made anew, at most so often.
-    STARTS = 3
-
-    @classmethod
-    def start(cls, binaries, name, layouts=("us",)):
-        """A session whose gnome-shell has come up."""
-        for attempt in range(1, cls.STARTS + 1):
-            try:
-                return cls(binaries, name if attempt == 1 else "%s-%d" % (name, attempt), layouts)
-            except ShellDidNotStart as failure:
-                session = harness.SESSIONS.pop()
-                print("gnome-shell's start %d of %d failed: %s" % (attempt, cls.STARTS, failure),
-                      flush=True)
-                session.close()
-        raise Failure("gnome-shell did not start up in %d starts" % cls.STARTS)
 
     def _start_services(self, layout):
         self.login1 = Login1(self, "wayland", self.env["DBUS_SYSTEM_BUS_ADDRESS"])

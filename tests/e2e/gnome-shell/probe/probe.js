@@ -13,10 +13,22 @@
 // the only way in. The cases run it headless but stand for a seat, so the
 // probe applies the seat's rule: the same calls on the same mode changes.
 //
+// gnome-shell 43 forks ibus-daemon itself unless systemd started the session
+// (ours is not systemd's), and forks it with a child-setup function written in
+// JavaScript: the child, a copy of one thread of a threaded process, runs the
+// script engine, which looks up GLib's type data under a lock. When another
+// thread (D-Bus, dconf, a loader) held that lock at the fork, the child waits
+// for it for ever, and gnome-shell, waiting for the child to start the
+// program, stops in the middle of its start-up with no message: about one
+// start in ten on a loaded machine. Later versions fork it from C
+// (Shell.util_spawn_async). Where that is missing the probe, once loaded,
+// forks it through GSubprocess instead, with no script in the child; it is
+// loaded before the fork, which comes a turn of the main loop later.
+//
 // The probe's body for every gnome-shell: the session puts the imports and
 // the entry point of the extension system of the version it runs around it
 // (gnome_shell_session.py), as GNOME 45 moved extensions to modules.
-/* global Clutter, Gio, GLib, Main */
+/* global Clutter, Gio, GLib, IBusManager, Main, Shell */
 
 const INTERFACE = `
 <node>
@@ -36,7 +48,25 @@ const INTERFACE = `
   </interface>
 </node>`;
 
+function forkIBusWithoutScript() {
+    if (Shell.util_spawn_async)
+        return;
+    IBusManager.getIBusManager()._spawn = (extraArgs = []) => {
+        try {
+            const launcher = new Gio.SubprocessLauncher();
+            launcher.set_environ(global.create_app_launch_context(0, -1).get_environment());
+            launcher.spawnv(['ibus-daemon', '--panel', 'disable', ...extraArgs]);
+        } catch (e) {
+            log(`Failed to launch ibus-daemon: ${e.message}`);
+        }
+    };
+}
+
 class Probe {
+    constructor() {
+        forkIBusWithoutScript();
+    }
+
     enable() {
         this._controller = global.backend.get_remote_access_controller();
         this._inhibited = false;
