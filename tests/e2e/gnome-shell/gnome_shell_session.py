@@ -115,8 +115,7 @@ class GnomeShellSession(MutterSession):
         self.gsettings("set", "org.gnome.shell", "enabled-extensions", "['%s']" % PROBE_UUID)
         self.gsettings("set", "org.gnome.shell", "welcome-dialog-last-shown-version", "'999'")
         # No animations: every frame of them is drawn on the CPU the cases
-        # share, and gnome-shell's start-up ends only with its own animation,
-        # which on a loaded machine now and then took over a minute.
+        # share, and gnome-shell's start-up ends only with its own animation.
         self.gsettings("set", "org.gnome.desktop.interface", "enable-animations", "false")
         self.set_input_sources(self.layouts)
 
