@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/answer_deadline.h"
 #include "platform/linux/session/lock_witnesses.h"
 
 namespace platform::linux_backend {
@@ -18,8 +19,6 @@ constexpr const char* kLoginPath = "/org/freedesktop/login1";
 constexpr const char* kManager = "org.freedesktop.login1.Manager";
 constexpr const char* kSession = "org.freedesktop.login1.Session";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-// A bus that does not answer must not hold up the start for long.
-constexpr uint64_t kCallTimeoutUs = 2'000'000;
 
 struct ScreenSaver {
   const char* service;
@@ -168,7 +167,8 @@ std::unique_ptr<BusLockWatch> Open(int (*open)(sd_bus**)) {
   sd_bus* bus = nullptr;
   if (open(&bus) < 0) return nullptr;
   auto watch = std::make_unique<BusLockWatch>(bus);
-  sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
+  // A bus that does not answer must not hold up the start for long.
+  sd_bus_set_method_call_timeout(bus, kAnswerDeadlineMicroseconds);
   return watch;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/linux/keyboard/answer_deadline.h"
+#include "platform/linux/answer_deadline.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -30,8 +30,7 @@ bool KwinLayouts::Open(std::string* error) {
     *error = std::string("cannot connect to the session bus: ") + std::strerror(-code);
     return false;
   }
-  sd_bus_set_method_call_timeout(
-      bus_, std::chrono::duration_cast<std::chrono::microseconds>(kAnswerDeadline).count());
+  sd_bus_set_method_call_timeout(bus_, kAnswerDeadlineMicroseconds);
   // Listening before any question: a change between the question and the
   // listening would otherwise go unseen.
   code = sd_bus_match_signal(bus_, &changed_, kService, kPath, kInterface, "layoutChanged",

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/linux/keyboard/answer_deadline.h"
+#include "platform/linux/answer_deadline.h"
 
 namespace platform::linux_backend {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/linux/keyboard/answer_deadline.h"
+#include "platform/linux/answer_deadline.h"
 #include "platform/linux/keyboard/wayland/keymap_listener.h"
 #include "virtual_keyboard_v1_client.h"
 

@@ -7,9 +7,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace platform::linux_backend {
 
 constexpr std::chrono::milliseconds kAnswerDeadline{1000};
+
+// The same, as sd-bus takes a method call's timeout.
+constexpr std::uint64_t kAnswerDeadlineMicroseconds =
+    std::chrono::duration_cast<std::chrono::microseconds>(kAnswerDeadline).count();
 
 }  // namespace platform::linux_backend
