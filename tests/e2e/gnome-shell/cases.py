@@ -145,6 +145,16 @@ def case_user_stop(bins):
     no_keys_held(s)
 
 
+def switched(s, layout, group):
+    """Waits until GNOME has switched to layout as a user sees it: the input
+    source in its settings and the keyboard of the focused window on its
+    group. GNOME writes the setting a moment before its compositor locks the
+    group; a reading in between is typed by the new layout's keys into the
+    old one."""
+    wait_for("GNOME to switch to %s" % layout, lambda: s.current_input_source() == layout)
+    wait_for("the target's keyboard on group %d" % group, lambda: s.keyboard_group() == group)
+
+
 def case_input_sources(bins):
     """Two input sources, us and de: readings before, Super+Space pressed as
     a user presses it, readings after; each typed by the source in use (on de
@@ -155,11 +165,11 @@ def case_input_sources(bins):
     send(s, readings)
     expect_lines(wait_lines(s, len(readings)), readings)
     s.press("125+57")  # Super_L+space
-    wait_for("GNOME to switch to de", lambda: s.current_input_source() == "de")
+    switched(s, "de", 1)
     send(s, readings)
     expect_lines(wait_lines(s, 2 * len(readings)), readings * 2)
     s.press("125+57")
-    wait_for("GNOME to switch back to us", lambda: s.current_input_source() == "us")
+    switched(s, "us", 0)
     send(s, readings)
     expect_lines(wait_lines(s, 3 * len(readings)), readings * 3)
     no_keys_held(s)

@@ -139,6 +139,7 @@ class MutterSession(x_session.Session):
         return self.target
 
     key_state = sway_session.SwaySession.key_state
+    keyboard_group = sway_session.SwaySession.keyboard_group
 
     def stop_mutter(self, sig=signal.SIGTERM):
         """Mutter 43 can spin when stopped with clients still connected: they

@@ -231,6 +231,16 @@ class SwaySession(x_session.Session):
                     mods = tuple(int(v) for v in parts[2:5])
         return down, mods
 
+    def keyboard_group(self):
+        """The layout group the compositor last told the target of."""
+        group = 0
+        with open(self.events_path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) >= 6 and parts[1] == "mods":
+                    group = int(parts[5])
+        return group
+
     def start_sim(self, *options, feed=False):
         slave = super().start_sim(*options, feed=feed)
         os.chmod(slave, 0o666)  # for zym-usb, which runs as the compositor's user

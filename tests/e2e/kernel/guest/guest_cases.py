@@ -415,17 +415,21 @@ def udev_and_seat(user):
                 daemon.wait()
 
 
-# Readings a second into sway: as many as zym-usb types without falling
-# behind. At the line's full rate its backlog keeps the uinput output at its
-# limit (24 key events in 50 ms), and a compositor starved for more than
-# 66 ms, as sway in the guest on a busy host at times is, loses a queue.
-READINGS_PER_S = 25
+# Readings a second into sway. The kernel keeps 64 events for each reader of
+# the device; a reading here ("2,54" and Enter on de) is 10 key events of two
+# events each, so sway's queue holds about three readings, and a sway that
+# reads nothing for longer than that loses them (the second reader sees them
+# all): at 25 a second that was 120 ms, which sway in the guest on a busy host
+# now and then exceeded; at 10 a second it is 300 ms. At the line's full rate
+# zym-usb types at its limit (24 key events in 50 ms), 66 ms.
+READINGS_PER_S = 10
+READING_COUNT = 600
 
 
 def case_sway(bins, cable):
     """Through a real uinput device, libinput and sway into a native Wayland
     window: the first reading's first key included (zym-usb waits for the
-    device's readers), then 1,000 readings, each once and in order, no key
+    device's readers), then 600 readings, each once and in order, no key
     left down."""
     user = sway_session.compositor_user()
     with udev_and_seat(user.pw_name), plugged(cable) as port:
@@ -451,7 +455,7 @@ def case_sway(bins, cable):
             # learning of the new keyboard.
             cable.send(crlf(READINGS[:1]))
             expect_lines(wait_lines(s, 1), READINGS[:1])
-            values = ["%d,%02d" % (i % 10, (i * 37) % 100) for i in range(1000)]
+            values = ["%d,%02d" % (i % 10, (i * 37) % 100) for i in range(READING_COUNT)]
             start = time.monotonic()
             for i, value in enumerate(values):
                 cable.send(crlf([value]))
@@ -469,8 +473,8 @@ def case_sway(bins, cable):
                                     else "NOT exact", "\n".join(seen).count("<dropped>")))
                 expect_lines(got[:len(expected)], expected[:len(got)])
             expect_lines(s.typed_lines(), expected)
-            print("1,000 readings sent in %.1f s, all typed" %
-                  (time.monotonic() - start))
+            print("%d readings sent in %.1f s, all typed" %
+                  (READING_COUNT, time.monotonic() - start))
             sway_session.no_keys_held(s)
             check(s.zym.running(), "zym-usb ended: " + s.zym.stderr())
             print("zym-usb's standard error:\n" + s.zym.stderr())
