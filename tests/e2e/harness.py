@@ -62,12 +62,11 @@ def settled(predicate, timeout=5.0, interval=0.02):
     """Polls predicate until it holds or timeout passes; whether it held. For
     a state that follows what a case waited for by a moment, such as the
     release of the Enter whose press ended the last line."""
-    deadline = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(interval)
-    return True
+    try:
+        wait_for("a state to settle", predicate, timeout, interval)
+        return True
+    except Failure:
+        return False
 
 
 def check(condition, message):
