@@ -51,23 +51,6 @@ def key_events(s):
         return sum(1 for line in f if line.split()[1:2] == ["key"])
 
 
-def relock_after_unlock(s, count):
-    """Waits for count lines; a LockedHint that KWin's locker sets again
-    after the unlock is unlocked again, as the user would, and told. Seen
-    once with two test runs at once on the machine: the hint set 36 ms after
-    the unlock, which left zym-usb rightly waiting; the likeliest cause is
-    the terminated greeter's late report that it was shown, which
-    kscreenlocker takes for a new lock (not proven)."""
-    for _ in range(3):
-        if harness.settled(lambda: len(s.typed_lines()) >= count or
-                           s.login1.locked_hint(), harness.BOUND_S):
-            if len(s.typed_lines()) >= count or not s.login1.locked_hint():
-                return
-            print("KWin's locker set LockedHint again after the unlock; unlocking again",
-                  flush=True)
-            s.login1.unlock_session()
-
-
 def case_locked(bins):
     """KWin's own screen locker locks the session while the target has the
     focus and readings arrive: they wait, and zym-usb sends KWin no key at
@@ -94,9 +77,10 @@ def case_locked(bins):
              lambda: os.path.exists(log) and len(open(log).readlines()) == 22)
     check(key_events(s) == keys_before, "the target was sent keys while locked")
     check(s.target.running(), "the target ended:\n" + s.target.stderr())
-    s.login1.unlock_session()
-    relock_after_unlock(s, 22)
+    s.unlock_session()
     expect_lines(wait_lines(s, 22), before + held)
+    check([word for word, _ in s.login1.announcements()] == ["locked", "unlocked"],
+          "LockedHint changed again after the unlock: %s" % s.login1.announcements())
     after = ["3,33"]
     feed(s, after)
     expect_lines(wait_lines(s, 23), before + held + after)

@@ -8,6 +8,7 @@ it receives (as under sway)."""
 import os
 import shutil
 import subprocess
+import time
 import sys
 import tempfile
 
@@ -163,16 +164,31 @@ class KwinSession(x_session.Session):
                   "string:" + path, "string:" + name)
         self.dbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start")
 
+    # KWin starts a watch on the greeter with each lock; when the greeter is
+    # not seen presented on every output in time, the watch declares the
+    # screen locked 1 s after the lock began, whatever happened since. An
+    # unlock inside that second is undone by it: KWin sets LockedHint again
+    # and swallows every key, with no greeter to take them. A person never
+    # unlocks that fast; a case that unlocks waits the second out.
+    LOCKER_FALLBACK_S = 1.0
+
     def lock_screen(self):
         """What Ctrl+Alt+L does: KWin's own screen locker (kscreenlocker)
         locks the session. Its reply comes once the greeter shows, when the
         locker also sets logind's LockedHint. (Sent without waiting for the
         reply, the call locks nothing.)"""
+        self.locked_at = time.monotonic()
         result = subprocess.run(["dbus-send", "--session", "--print-reply", "--reply-timeout=60000",
                                  "--dest=org.freedesktop.ScreenSaver", "/ScreenSaver",
                                  "org.freedesktop.ScreenSaver.Lock"],
                                 env=self.env, capture_output=True, text=True, timeout=70)
         check(result.returncode == 0, "Lock failed: " + result.stderr)
+
+    def unlock_session(self):
+        """logind's unlock (`loginctl unlock-session`), once KWin's fallback
+        of the lock it unlocks has passed."""
+        time.sleep(max(0.0, self.locked_at + self.LOCKER_FALLBACK_S + 0.25 - time.monotonic()))
+        return self.login1.unlock_session()
 
     def close_zym_window(self):
         """What the window's close button does. KWin 6 names the list of
