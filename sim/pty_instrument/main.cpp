@@ -188,10 +188,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zym-sim: cannot write %s\n", options.stamp.c_str());
     return 1;
   }
-  if (options.waitOpen) {
-    if (!line.WaitForReader(&stopRequested)) return 0;
-    SleepMs(options.settleMs);
-  }
+  // Once the reader has purged what came before: sent earlier, readings
+  // would be thrown away by a reader that the machine holds up for a while
+  // between its open and its purge.
+  if (options.waitOpen &&
+      (!line.WaitForReader(&stopRequested) || !line.WaitForReceivePurge(&stopRequested)))
+    return 0;
 
   Player player(line, options, stamps);
   const End end = options.file.empty() ? PlayBuiltIn(player, options) : PlayFile(player, options);

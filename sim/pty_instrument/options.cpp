@@ -35,8 +35,8 @@ const char* UsageText() {
          "  --noise P       chance per reading (0..1) of a garbage line before it and\n"
          "                  stray line feeds in it; the readings themselves stay intact\n"
          "  --pull-after N  pull the cable (close the line) after N readings\n"
-         "  --wait-open     play only once a program has opened the terminal\n"
-         "  --settle-ms MS  with --wait-open, wait this long after the open (default 250)\n"
+         "  --wait-open     play only once a program has opened the terminal and emptied\n"
+         "                  its receive queue (tcflush, as zym-usb's start-up purge)\n"
          "  --drain-ms MS   before closing the line, give the reader this long (default 300)\n"
          "  --hold          after the last reading keep the line open until the reader\n"
          "                  closes it (or SIGTERM) instead of closing it\n"
@@ -64,7 +64,7 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
       options->hold = true;
     } else if (needsValue("--rate") || needsValue("--count") || needsValue("--seed") ||
                needsValue("--file") || needsValue("--noise") || needsValue("--pull-after") ||
-               needsValue("--settle-ms") || needsValue("--drain-ms") || needsValue("--stamp")) {
+               needsValue("--drain-ms") || needsValue("--stamp")) {
       if (!hasValue) return arg + " needs a value";
       ++i;
       long number = 0;
@@ -83,7 +83,6 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
         if (arg == "--count") options->count = number;
         if (arg == "--seed") options->seed = static_cast<std::uint64_t>(number);
         if (arg == "--pull-after") options->pullAfter = number;
-        if (arg == "--settle-ms") options->settleMs = number;
         if (arg == "--drain-ms") options->drainMs = number;
       }
       if (!ok) return "bad value for " + arg + ": " + value;
