@@ -19,6 +19,13 @@ constexpr UINT kActivateForm = WM_APP + 2;
 // Posted to itself when zym-usb's activation changed: once the change is
 // complete, the foreground window is looked at again.
 constexpr UINT kCheckTypingTarget = WM_APP + 3;
+// The timer that looks again at a pending switch of the foreground, and how
+// often. Windows tells its end (the foreground and focus events of the new
+// foreground's thread); Wine 8 tells nothing once zym-usb's own window has
+// let go, so the foreground is looked at again until the switch is complete,
+// however long that takes. The interval only bounds the wait after it.
+constexpr UINT_PTR kPendingSwitchTimer = 1;
+constexpr UINT kPendingSwitchInterval = 100;  // ms
 
 Win32Application* application = nullptr;
 
@@ -32,6 +39,12 @@ LRESULT CALLBACK ApplicationProc(::HWND window, UINT message, WPARAM wParam, LPA
 // elevation prompt): called on the main thread from its message loop.
 void CALLBACK OnWinEvent(HWINEVENTHOOK, ::DWORD, ::HWND, LONG, LONG, ::DWORD, ::DWORD) {
   if (application != nullptr) application->CheckTypingTarget();
+}
+
+// The keyboard focus moved somewhere: the event that completes a switch of
+// the foreground on Windows.
+void CALLBACK OnFocusEvent(HWINEVENTHOOK, ::DWORD, ::HWND, LONG, LONG, ::DWORD, ::DWORD) {
+  if (application != nullptr) application->CheckPendingSwitch();
 }
 
 }  // namespace
@@ -65,11 +78,28 @@ void Win32Application::Initialize() {
                   WINEVENT_OUTOFCONTEXT);
   SetWinEventHook(EVENT_SYSTEM_DESKTOPSWITCH, EVENT_SYSTEM_DESKTOPSWITCH, nullptr, OnWinEvent, 0, 0,
                   WINEVENT_OUTOFCONTEXT);
-  typingTarget_->Check();
+  SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, OnFocusEvent, 0, 0,
+                  WINEVENT_OUTOFCONTEXT);
+  CheckTypingTarget();
 }
 
 void Win32Application::CheckTypingTarget() {
-  if (typingTarget_ != nullptr) typingTarget_->Check();
+  if (typingTarget_ == nullptr) return;
+  typingTarget_->Check();
+  FollowPendingSwitch();
+}
+
+void Win32Application::CheckPendingSwitch() {
+  if (typingTarget_ != nullptr && typingTarget_->SwitchPending()) CheckTypingTarget();
+}
+
+void Win32Application::FollowPendingSwitch() {
+  const auto window = static_cast<::HWND>(window_);
+  if (typingTarget_->SwitchPending()) {
+    SetTimer(window, kPendingSwitchTimer, kPendingSwitchInterval, nullptr);
+  } else {
+    KillTimer(window, kPendingSwitchTimer);
+  }
 }
 
 void Win32Application::SetTitle(const char* title) {
@@ -130,8 +160,11 @@ bool Win32Application::Handle(unsigned message, WPARAM wParam, LPARAM lParam, LR
       result = 0;
       return true;
     case WM_WTSSESSION_CHANGE:
-      if (typingTarget_ != nullptr && (wParam == WTS_SESSION_LOCK || wParam == WTS_SESSION_UNLOCK))
+      if (typingTarget_ != nullptr &&
+          (wParam == WTS_SESSION_LOCK || wParam == WTS_SESSION_UNLOCK)) {
         typingTarget_->SetSessionLocked(wParam == WTS_SESSION_LOCK);
+        FollowPendingSwitch();
+      }
       result = 0;
       return true;
     case WM_ACTIVATEAPP:
@@ -140,6 +173,11 @@ bool Win32Application::Handle(unsigned message, WPARAM wParam, LPARAM lParam, LR
       return false;
     case kCheckTypingTarget:
       CheckTypingTarget();
+      result = 0;
+      return true;
+    case WM_TIMER:
+      if (wParam != kPendingSwitchTimer) return false;
+      CheckPendingSwitch();
       result = 0;
       return true;
     case WM_ACTIVATE:

@@ -24,11 +24,16 @@ class Win32Application final : public Application {
   void ShowErrorBox(const char* text) override;
   void WakeMainThread() override;
   void CheckTypingTarget() override;
+  // Looks again only while a switch away from zym-usb's window is pending.
+  void CheckPendingSwitch();
 
   // Handles a message of the application window; false: the default handling applies.
   bool Handle(unsigned message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
  private:
+  // Arms or ends the re-check of a pending switch.
+  void FollowPendingSwitch();
+
   HWND window_ = nullptr;
   Win32Icon icon_;
   std::unique_ptr<Win32Form> mainForm_;

@@ -1,5 +1,6 @@
 // The Windows calls that tell where typed keys would go: the foreground
-// window and its process, a process's integrity level, the input desktop.
+// window, its thread's active window and its process, a process's integrity
+// level, the input desktop.
 // Under their Windows names and signatures (user32, kernel32, advapi32), in
 // the plain types of platform/win_types.h, so that the check above them is
 // portable and unit-tested against a table (tests/unit/platform_win32).
@@ -24,12 +25,20 @@ struct TOKEN_MANDATORY_LABEL {
   } Label;
 };
 
+// Of GUITHREADINFO the one field the check reads; the backend copies it.
+struct GUITHREADINFO {
+  HWND hwndActive = nullptr;
+};
+
 class SessionApi {
  public:
   virtual ~SessionApi() = default;
 
   virtual HWND GetForegroundWindow() = 0;
+  // The window's thread; its process in *lpdwProcessId.
   virtual DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId) = 0;
+  // False when the thread is gone.
+  virtual BOOL GetGUIThreadInfo(DWORD idThread, GUITHREADINFO* pgui) = 0;
   virtual DWORD GetCurrentProcessId() = 0;
   virtual DWORD GetCurrentThreadId() = 0;
   virtual HANDLE GetCurrentProcess() = 0;

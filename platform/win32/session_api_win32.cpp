@@ -15,6 +15,14 @@ DWORD Win32SessionApi::GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId)
   return thread;
 }
 
+BOOL Win32SessionApi::GetGUIThreadInfo(DWORD idThread, GUITHREADINFO* pgui) {
+  ::GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const BOOL read = ::GetGUIThreadInfo(idThread, &info);
+  pgui->hwndActive = info.hwndActive;
+  return read;
+}
+
 DWORD Win32SessionApi::GetCurrentProcessId() {
   return ::GetCurrentProcessId();
 }

@@ -9,6 +9,7 @@ class Win32SessionApi final : public SessionApi {
  public:
   HWND GetForegroundWindow() override;
   DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId) override;
+  BOOL GetGUIThreadInfo(DWORD idThread, GUITHREADINFO* pgui) override;
   DWORD GetCurrentProcessId() override;
   DWORD GetCurrentThreadId() override;
   HANDLE GetCurrentProcess() override;

@@ -76,12 +76,27 @@ bool TypingTarget::InputDesktopIsOurs() {
   return SameName(inputName, ownName);
 }
 
+bool TypingTarget::Settled(HWND foreground, DWORD thread) {
+  if (foreground == nullptr) return false;
+  // A thread that is gone cannot take it any more: nothing to wait for.
+  GUITHREADINFO info;
+  if (!api_.GetGUIThreadInfo(thread, &info)) return true;
+  return info.hwndActive != nullptr;
+}
+
 void TypingTarget::Check() {
   bool ownWindow = false;
   bool elevated = false;
-  if (HWND foreground = api_.GetForegroundWindow(); foreground != nullptr) {
-    DWORD processId = 0;
-    api_.GetWindowThreadProcessId(foreground, &processId);
+  const HWND foreground = api_.GetForegroundWindow();
+  DWORD processId = 0;
+  const DWORD thread =
+      foreground != nullptr ? api_.GetWindowThreadProcessId(foreground, &processId) : 0;
+  // Leaving zym-usb's window, the foreground is first nobody's, then a
+  // window whose thread has yet to take the activation: keys sent meanwhile
+  // are dropped.
+  switchPending_ = (ownWindow_ || switchPending_) && processId != api_.GetCurrentProcessId() &&
+                   !Settled(foreground, thread);
+  if (foreground != nullptr && !switchPending_) {
     ownWindow = processId == api_.GetCurrentProcessId();
     if (!ownWindow) {
       // One that cannot even be asked is taken for higher: its keys would be lost.
@@ -92,8 +107,9 @@ void TypingTarget::Check() {
       elevated = !known || level > ownLevel_;
     }
   }
+  ownWindow_ = ownWindow;
   SetHoldCause(HoldCause::SessionLocked, sessionLocked_ || !InputDesktopIsOurs());
-  SetHoldCause(HoldCause::OwnWindow, ownWindow);
+  SetHoldCause(HoldCause::OwnWindow, ownWindow || switchPending_);
   SetHoldCause(HoldCause::ElevatedWindow, elevated);
 }
 

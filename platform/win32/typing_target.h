@@ -2,7 +2,10 @@
 // reading and at each event that may change it (the foreground window, a
 // desktop switch, the session's lock and unlock): the causes of the hold.
 //
-// - zym-usb's own window (or one of its boxes) in the foreground: OwnWindow;
+// - zym-usb's own window (or one of its boxes) in the foreground, or the
+//   switch away from it not yet complete (no foreground window, or one whose
+//   thread has not yet taken the activation: keys typed then go nowhere):
+//   OwnWindow;
 // - the foreground window's process at a higher integrity level than
 //   zym-usb's (user interface privilege isolation drops the keys without a
 //   word), or one that cannot even be queried: ElevatedWindow;
@@ -29,13 +32,20 @@ class TypingTarget {
   // Looks at the foreground window and the input desktop and reports the
   // three causes (platform::SetHoldCause).
   void Check();
+  // The foreground has left zym-usb's window but the switch is not complete:
+  // the readings wait for the check at the event that completes it.
+  bool SwitchPending() const { return switchPending_; }
 
  private:
   bool InputDesktopIsOurs();
+  // A foreground window whose thread has taken the activation.
+  bool Settled(HWND foreground, DWORD thread);
 
   SessionApi& api_;
   DWORD ownLevel_ = SECURITY_MANDATORY_MEDIUM_RID;
   bool sessionLocked_ = false;
+  bool ownWindow_ = false;  // as the last check found it
+  bool switchPending_ = false;
 };
 
 }  // namespace platform::win32

@@ -82,22 +82,30 @@ def expect_lines(got, expected):
         raise Failure("typed %d lines, expected %d" % (len(got), len(expected)))
 
 
-def wait_lines(s, count, timeout=20):
-    """Waits until the session's target has count lines, as long as they
-    keep coming and zym-usb keeps running."""
+def wait_growing(lines, count, timeout, zym=None):
+    """Waits until lines() holds count lines, as long as they keep coming
+    (a new one at least every timeout seconds) and zym-usb, where given,
+    keeps running; returns them."""
     last = [0, time.monotonic()]
 
     def enough():
-        n = len(s.typed_lines())
+        n = len(lines())
         if n != last[0]:
             last[:] = [n, time.monotonic()]
         elif time.monotonic() - last[1] > timeout:
             raise Failure("typing stalled after %d of %d lines" % (n, count))
-        check(s.zym.running(), "zym-usb ended early:\n" + s.zym.stderr())
+        if zym is not None:
+            check(zym.running(), "zym-usb ended early:\n" + zym.stderr())
         return n >= count
 
     wait_for("%d typed lines" % count, enough, timeout=600)
-    return s.typed_lines()
+    return lines()
+
+
+def wait_lines(s, count, timeout=20):
+    """Waits until the session's target has count lines, as long as they
+    keep coming and zym-usb keeps running."""
+    return wait_growing(s.typed_lines, count, timeout, s.zym)
 
 
 # -- what zym-usb says and types ----------------------------------------------

@@ -1,6 +1,7 @@
 // The Windows look at where a reading's keys would go, against a table of
 // what the system answers: the foreground window's process and its
-// integrity level, the input desktop, the session's lock.
+// integrity level, whether its thread has taken the activation, the input
+// desktop, the session's lock.
 #include "platform/win32/typing_target.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/application.h"
 
@@ -25,6 +27,7 @@ using platform::PSID;
 using platform::win32::TOKEN_MANDATORY_LABEL;
 
 constexpr DWORD kOwnProcess = 100;
+constexpr DWORD kForegroundThread = 42;
 constexpr DWORD kMedium = 0x2000;
 constexpr DWORD kHigh = 0x3000;
 constexpr DWORD kSystem = 0x4000;
@@ -46,6 +49,8 @@ class TableApi final : public platform::win32::SessionApi {
  public:
   HWND foreground = nullptr;
   DWORD foregroundProcess = 0;
+  // The foreground thread's active window; nullopt: the thread is gone.
+  std::optional<HWND> activeWindow = reinterpret_cast<HWND>(0x1234);
   std::map<DWORD, Process> processes;
   const char* inputDesktop = "Default";  // null: it cannot be opened
   const char* ownDesktop = "Default";
@@ -54,6 +59,12 @@ class TableApi final : public platform::win32::SessionApi {
   HWND GetForegroundWindow() override { return foreground; }
   DWORD GetWindowThreadProcessId(HWND, DWORD* id) override {
     *id = foregroundProcess;
+    return kForegroundThread;
+  }
+  BOOL GetGUIThreadInfo(DWORD thread, platform::win32::GUITHREADINFO* info) override {
+    EXPECT_EQ(thread, kForegroundThread);
+    if (!activeWindow) return 0;
+    info->hwndActive = *activeWindow;
     return 1;
   }
   DWORD GetCurrentProcessId() override { return kOwnProcess; }
@@ -212,6 +223,55 @@ TEST(TypingTargetEventsTest, TheCausesFollowTheForegroundAndTheLock) {
       target.Check();
     }
     EXPECT_EQ(platform::HoldCauses(), step.causes) << "foreground " << step.foreground;
+  }
+  platform::ResetHoldCauses();
+}
+
+// Leaving zym-usb's window, the foreground is first nobody's, then a window
+// whose thread has yet to take the activation; keys sent meanwhile would be
+// dropped, so its own window's cause lasts until the switch is complete.
+TEST(TypingTargetEventsTest, OwnWindowLastsUntilTheSwitchAwayIsComplete) {
+  constexpr HWND kNone = nullptr;
+  const HWND window = reinterpret_cast<HWND>(0x1234);
+  const struct Step {
+    DWORD foreground;            // 0: no foreground window
+    std::optional<HWND> active;  // its thread's; nullopt: the thread is gone
+    unsigned causes;
+    bool pending;
+  } ownFirst = {kOwnProcess, window, kOwn, false};
+  const struct {
+    const char* name;
+    std::vector<Step> steps;  // after zym-usb's own window
+  } sequences[] = {
+      {"NobodysThenActivated",
+       {{0, kNone, kOwn, true}, {200, kNone, kOwn, true}, {200, window, 0, false}}},
+      {"ActivatedAtOnce", {{200, window, 0, false}}},
+      {"ToAnElevatedWindow",
+       {{0, kNone, kOwn, true}, {300, kNone, kOwn, true}, {300, window, kElevated, false}}},
+      {"BackToZymUsbBeforeItCompleted",
+       {{0, kNone, kOwn, true}, {kOwnProcess, window, kOwn, false}, {200, window, 0, false}}},
+      {"ItsThreadGone", {{200, std::nullopt, 0, false}}},
+      {"NobodysLater", {{200, window, 0, false}, {0, kNone, 0, false}}},
+  };
+  for (const auto& sequence : sequences) {
+    platform::ResetHoldCauses();
+    TableApi api;
+    api.processes[kOwnProcess] = {kMedium};
+    api.processes[200] = {kMedium};
+    api.processes[300] = {kHigh};
+    platform::win32::TypingTarget target(api);
+    std::vector<Step> steps{ownFirst};
+    steps.insert(steps.end(), sequence.steps.begin(), sequence.steps.end());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const Step& step = steps[i];
+      api.foreground = step.foreground != 0 ? window : nullptr;
+      api.foregroundProcess = step.foreground;
+      api.activeWindow = step.active;
+      target.Check();
+      EXPECT_EQ(platform::HoldCauses(), step.causes) << sequence.name << ", step " << i;
+      EXPECT_EQ(target.SwitchPending(), step.pending) << sequence.name << ", step " << i;
+    }
+    EXPECT_EQ(api.openHandles, 0) << sequence.name;
   }
   platform::ResetHoldCauses();
 }

@@ -238,8 +238,7 @@ def case_uinput(bins, cable):
                 def lines():
                     with open(text_path, errors="replace") as f:
                         return f.read().split("\n")[:-1]
-                wait_for("%d lines from evdev" % count, lambda: len(lines()) >= count,
-                         TYPING_BOUND_S)
+                harness.wait_growing(lines, count, TYPING_BOUND_S, s.zym)
                 # The device goes with the program: the reader then ends.
                 s.zym.stop()
                 check(reader.wait(EXIT_BOUND_S) == 0, "the evdev reader failed: " + reader.stderr())
@@ -283,8 +282,7 @@ def case_uinput_locked(bins, cable):
             def lines():
                 with open(text_path, errors="replace") as f:
                     return f.read().split("\n")[:-1]
-            wait_for("%d lines from evdev" % len(held), lambda: len(lines()) >= len(held),
-                     TYPING_BOUND_S)
+            harness.wait_growing(lines, len(held), TYPING_BOUND_S, s.zym)
             expect_lines(lines(), held)
         finally:
             s.close()
@@ -322,9 +320,7 @@ def case_uinput_x_named(bins, cable):
                 with open(text_path, errors="replace") as f:
                     return f.read().split("\n")[:-1]
             try:
-                wait_for("%d lines from evdev" % len(READINGS),
-                         lambda: len(lines()) >= len(READINGS) or not s.zym.running(),
-                         TYPING_BOUND_S)
+                harness.wait_growing(lines, len(READINGS), TYPING_BOUND_S, s.zym)
             finally:
                 with open(events_path) as f:
                     print("the evdev reader's key events:\n" + f.read())
