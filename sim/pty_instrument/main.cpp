@@ -191,9 +191,10 @@ int main(int argc, char** argv) {
   // Once the reader has purged what came before: sent earlier, readings
   // would be thrown away by a reader that the machine holds up for a while
   // between its open and its purge.
-  if (options.waitOpen &&
-      (!line.WaitForReader(&stopRequested) || !line.WaitForReceivePurge(&stopRequested)))
-    return 0;
+  if (options.waitOpen) {
+    if (!line.WaitForReader(&stopRequested) || !line.WaitForReceivePurge(&stopRequested)) return 0;
+    SleepMs(options.settleMs);
+  }
 
   Player player(line, options, stamps);
   const End end = options.file.empty() ? PlayBuiltIn(player, options) : PlayFile(player, options);

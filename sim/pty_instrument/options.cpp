@@ -37,6 +37,8 @@ const char* UsageText() {
          "  --pull-after N  pull the cable (close the line) after N readings\n"
          "  --wait-open     play only once a program has opened the terminal and emptied\n"
          "                  its receive queue (tcflush, as zym-usb's start-up purge)\n"
+         "  --settle-ms MS  with --wait-open, pause this long after that before playing\n"
+         "                  (default 0): time to click into a field, a start-up to pass\n"
          "  --drain-ms MS   before closing the line, give the reader this long (default 300)\n"
          "  --hold          after the last reading keep the line open until the reader\n"
          "                  closes it (or SIGTERM) instead of closing it\n"
@@ -64,7 +66,7 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
       options->hold = true;
     } else if (needsValue("--rate") || needsValue("--count") || needsValue("--seed") ||
                needsValue("--file") || needsValue("--noise") || needsValue("--pull-after") ||
-               needsValue("--drain-ms") || needsValue("--stamp")) {
+               needsValue("--settle-ms") || needsValue("--drain-ms") || needsValue("--stamp")) {
       if (!hasValue) return arg + " needs a value";
       ++i;
       long number = 0;
@@ -83,6 +85,7 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
         if (arg == "--count") options->count = number;
         if (arg == "--seed") options->seed = static_cast<std::uint64_t>(number);
         if (arg == "--pull-after") options->pullAfter = number;
+        if (arg == "--settle-ms") options->settleMs = number;
         if (arg == "--drain-ms") options->drainMs = number;
       }
       if (!ok) return "bad value for " + arg + ": " + value;
