@@ -188,8 +188,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zym-sim: cannot write %s\n", options.stamp.c_str());
     return 1;
   }
+  // Once the reader has purged what came before: sent earlier, readings
+  // would be thrown away by a reader that the machine holds up for a while
+  // between its open and its purge.
   if (options.waitOpen) {
-    if (!line.WaitForReader(&stopRequested)) return 0;
+    if (!line.WaitForReader(&stopRequested) || !line.WaitForReceivePurge(&stopRequested)) return 0;
     SleepMs(options.settleMs);
   }
 

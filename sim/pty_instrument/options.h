@@ -16,7 +16,7 @@ struct Options {
   double noise = 0;        // chance per reading of a garbage line and stray line feeds
   long pullAfter = -1;     // close the line after this many readings; -1: never
   bool waitOpen = false;   // play only once a program has opened the line
-  long settleMs = 250;     // after that open, time for the program's start-up purge
+  long settleMs = 0;       // after that open and its purge, a pause before the readings
   long drainMs = 300;      // before closing the line, time for the reader to catch up
   bool hold = false;       // after the last reading keep the line until the reader leaves
   std::string stamp;       // file for one CLOCK_MONOTONIC time (ns) per carriage return

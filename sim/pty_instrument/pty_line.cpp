@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,6 +45,10 @@ std::string PtyLine::Open() {
   // From this close on the master reports a hang-up until a reader opens the slave.
   close(slave);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // Packet mode: the master is told when the reader flushes its receive
+  // queue. Only from here on: our own open and close above count for nothing.
+  int on = 1;
+  if (ioctl(master_, TIOCPKT, &on) != 0) return std::string("TIOCPKT: ") + std::strerror(errno);
   return "";
 }
 
@@ -60,6 +65,20 @@ bool PtyLine::WaitForReader(const volatile std::sig_atomic_t* stop) {
       return true;
     }
     SleepMs(1);
+  }
+  return false;
+}
+
+bool PtyLine::WaitForReceivePurge(const volatile std::sig_atomic_t* stop) {
+  while (!*stop) {
+    if (ReaderLeft()) return false;
+    pollfd p{master_, POLLIN | POLLPRI, 0};
+    if (poll(&p, 1, 20) <= 0 || (p.revents & (POLLIN | POLLPRI)) == 0) continue;
+    // A packet: its first byte is the status, TIOCPKT_DATA (0) before what
+    // the reader wrote, which the instrument does not read.
+    char packet[256];
+    const ssize_t n = read(master_, packet, sizeof packet);
+    if (n >= 1 && packet[0] != TIOCPKT_DATA && (packet[0] & TIOCPKT_FLUSHREAD) != 0) return true;
   }
   return false;
 }

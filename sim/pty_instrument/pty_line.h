@@ -16,6 +16,11 @@ class PtyLine {
 
   // Waits until a program has the slave open; false if *stop was set first.
   bool WaitForReader(const volatile std::sig_atomic_t* stop);
+  // Waits until the reader has emptied its receive queue (tcflush, the
+  // driver's purge), as a program does once it has set the line up and before
+  // it reads: what is sent before that is thrown away. False if *stop was set
+  // or the reader left first.
+  bool WaitForReceivePurge(const volatile std::sig_atomic_t* stop);
   // True once a program had the slave open and nobody has it open any more.
   bool ReaderLeft();
 

@@ -30,7 +30,8 @@ def start_typing(bins, name, layouts, read_every_ms=None, sim_options=(), keys=(
         key = subprocess.run([key_program] + [str(k) for k in keys], env=s.env,
                              capture_output=True, text=True, timeout=20)
         check(key.returncode == 0, "zym-kwin-key failed: " + key.stderr)
-    # Played once zym-usb has the line open: what comes before, it throws away.
+    # Played once zym-usb has opened the line and purged it, which throws away
+    # what came before (a loaded machine may hold zym-usb up between the two).
     s.start_sim("--hold", "--wait-open", *sim_options, feed=True)
     s.start_zym("--device", s.slave, *(["--log", s.path("log.csv")] if log else []), env=zym_env)
     wait_for("zym-usb to open KWin's fake input",

@@ -93,14 +93,17 @@ class SimTest : public ::testing::Test {
     SetTtyDevicePath(nullptr);
   }
 
-  FT_STATUS Open(const std::string& path) {
+  FT_STATUS Open(const std::string& path, bool purge = true) {
     SetTtyDevicePath(path.c_str());
     const FT_STATUS status =
         ft.FT_OpenEx(const_cast<char*>("ZYM / USB"), FT_OPEN_BY_DESCRIPTION, &handle);
-    // No start-up purge as the program's: it would race the sim's settle time
-    // and drop readings that these tests count.
+    // Set up and purged as the program does it: the purge is what a sim
+    // that waits for the open plays after.
     if (status == FT_OK) {
       EXPECT_EQ(ft.FT_SetBaudRate(handle, 4800), FT_OK);
+      if (purge) {
+        EXPECT_EQ(ft.FT_Purge(handle, FT_PURGE_RX), FT_OK);
+      }
     }
     return status;
   }
@@ -154,8 +157,7 @@ class SimTest : public ::testing::Test {
 
 TEST_F(SimTest, PlaysPlausibleReadingsToTheProgramThatOpensTheLine) {
   const std::string stamps = dir.Path() + "/stamps";
-  Sim sim({"--count", "20", "--rate", "0", "--no-pacing", "--wait-open", "--settle-ms", "50",
-           "--stamp", stamps});
+  Sim sim({"--count", "20", "--rate", "0", "--no-pacing", "--wait-open", "--stamp", stamps});
   ASSERT_EQ(sim.Path().rfind("/dev/pts/", 0), 0u) << sim.Path();
   ASSERT_EQ(Open(sim.Path()), FT_OK);
   FT_STATUS end;
@@ -178,9 +180,23 @@ TEST_F(SimTest, PlaysPlausibleReadingsToTheProgramThatOpensTheLine) {
   for (size_t i = 1; i < times.size(); ++i) EXPECT_LE(times[i - 1], times[i]);
 }
 
+// A reader held up between its open and its purge (a loaded machine) loses
+// nothing: the sim plays once the purge is done, however long that takes.
+TEST_F(SimTest, WaitsForTheReadersPurgeAfterTheOpen) {
+  Sim sim({"--count", "5", "--rate", "0", "--no-pacing", "--wait-open"});
+  ASSERT_EQ(Open(sim.Path(), false), FT_OK);
+  usleep(400'000);  // the hold-up
+  DWORD queued = 0;
+  ASSERT_EQ(ft.FT_GetQueueStatus(handle, &queued), FT_OK);
+  EXPECT_EQ(queued, 0u);  // nothing sent into a queue about to be emptied
+  ASSERT_EQ(ft.FT_Purge(handle, FT_PURGE_RX), FT_OK);
+  FT_STATUS end;
+  EXPECT_EQ(Readings(ReceiveUntilHangup(&end)).size(), 5u);
+  EXPECT_EQ(end, FT_IO_ERROR);
+}
+
 TEST_F(SimTest, NoiseLeavesTheReadingsAsTheyWere) {
-  Sim clean({"--count", "40", "--rate", "0", "--no-pacing", "--wait-open", "--settle-ms", "50",
-             "--seed", "9"});
+  Sim clean({"--count", "40", "--rate", "0", "--no-pacing", "--wait-open", "--seed", "9"});
   ASSERT_EQ(Open(clean.Path()), FT_OK);
   FT_STATUS end;
   const std::string cleanBytes = ReceiveUntilHangup(&end);
@@ -188,8 +204,8 @@ TEST_F(SimTest, NoiseLeavesTheReadingsAsTheyWere) {
   handle = nullptr;
 
   const std::string stamps = dir.Path() + "/stamps";
-  Sim noisy({"--count", "40", "--rate", "0", "--no-pacing", "--wait-open", "--settle-ms", "50",
-             "--seed", "9", "--noise", "0.5", "--stamp", stamps});
+  Sim noisy({"--count", "40", "--rate", "0", "--no-pacing", "--wait-open", "--seed", "9", "--noise",
+             "0.5", "--stamp", stamps});
   ASSERT_EQ(Open(noisy.Path()), FT_OK);
   const std::string noisyBytes = ReceiveUntilHangup(&end);
   EXPECT_GT(noisyBytes.size(), cleanBytes.size() + 100);  // noise did come
@@ -202,8 +218,7 @@ TEST_F(SimTest, NoiseLeavesTheReadingsAsTheyWere) {
 }
 
 TEST_F(SimTest, PullsTheCableAfterNReadings) {
-  Sim sim({"--count", "10", "--rate", "0", "--no-pacing", "--wait-open", "--settle-ms", "50",
-           "--pull-after", "3"});
+  Sim sim({"--count", "10", "--rate", "0", "--no-pacing", "--wait-open", "--pull-after", "3"});
   ASSERT_EQ(Open(sim.Path()), FT_OK);
   FT_STATUS end;
   EXPECT_EQ(Readings(ReceiveUntilHangup(&end)).size(), 3u);
@@ -215,7 +230,7 @@ TEST_F(SimTest, PlaysEveryByteOfAFileUnchanged) {
   for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);  // ^C, XON, XOFF, CR, DEL, ...
   bytes += "1,23\r\n";
   const std::string file = dir.WriteFile("bytes", bytes);
-  Sim sim({"--file", file, "--wait-open", "--settle-ms", "50", "--drain-ms", "300"});
+  Sim sim({"--file", file, "--wait-open", "--drain-ms", "300"});
   ASSERT_EQ(Open(sim.Path()), FT_OK);
   FT_STATUS end;
   EXPECT_EQ(ReceiveUntilHangup(&end), bytes);  // paced: 262 bytes in about 0.55 s
@@ -223,7 +238,7 @@ TEST_F(SimTest, PlaysEveryByteOfAFileUnchanged) {
 }
 
 TEST_F(SimTest, HoldsTheLineUntilTheReaderCloses) {
-  Sim sim({"--count", "2", "--rate", "0", "--wait-open", "--settle-ms", "50", "--hold"});
+  Sim sim({"--count", "2", "--rate", "0", "--wait-open", "--hold"});
   ASSERT_EQ(Open(sim.Path()), FT_OK);
   FT_STATUS end;
   EXPECT_EQ(Readings(ReceiveUntilHangup(&end, 2)).size(), 2u);
