@@ -73,8 +73,12 @@ def running(command):
     return False
 
 
-def wait_lines(s, count, timeout=TYPING_BOUND_S):
+def wait_lines(s, count, timeout=TYPING_BOUND_S, lines=None):
+    """The target's lines, or those of lines() (an evdev reader's), as long
+    as they keep coming; a failure says which reading zym-usb had last."""
     try:
+        if lines is not None:
+            return harness.wait_growing(lines, count, timeout, s.zym)
         return harness.wait_lines(s, count, timeout)
     except harness.Failure as error:
         # Whether the readings reached zym-usb at all: its title shows the last.
@@ -84,7 +88,8 @@ def wait_lines(s, count, timeout=TYPING_BOUND_S):
                 title = s.prop_text(s.zym_window, "WM_ICON_NAME")
         except harness.Failure:
             pass
-        raise harness.Failure("%s (zym-usb's title: %r)" % (error, title))
+        last = (", the last lines: %r" % lines()[-2:]) if lines is not None else ""
+        raise harness.Failure("%s (zym-usb's title: %r%s)" % (error, title, last))
 
 
 def check_line_settings(port):
@@ -238,7 +243,7 @@ def case_uinput(bins, cable):
                 def lines():
                     with open(text_path, errors="replace") as f:
                         return f.read().split("\n")[:-1]
-                harness.wait_growing(lines, count, TYPING_BOUND_S, s.zym)
+                wait_lines(s, count, lines=lines)
                 # The device goes with the program: the reader then ends.
                 s.zym.stop()
                 check(reader.wait(EXIT_BOUND_S) == 0, "the evdev reader failed: " + reader.stderr())
@@ -282,7 +287,7 @@ def case_uinput_locked(bins, cable):
             def lines():
                 with open(text_path, errors="replace") as f:
                     return f.read().split("\n")[:-1]
-            harness.wait_growing(lines, len(held), TYPING_BOUND_S, s.zym)
+            wait_lines(s, len(held), lines=lines)
             expect_lines(lines(), held)
         finally:
             s.close()
@@ -320,7 +325,7 @@ def case_uinput_x_named(bins, cable):
                 with open(text_path, errors="replace") as f:
                     return f.read().split("\n")[:-1]
             try:
-                harness.wait_growing(lines, len(READINGS), TYPING_BOUND_S, s.zym)
+                wait_lines(s, len(READINGS), lines=lines)
             finally:
                 with open(events_path) as f:
                     print("the evdev reader's key events:\n" + f.read())
