@@ -8,7 +8,6 @@ import random
 import subprocess
 import time
 
-import harness
 from harness import (CLOSE_BOUND_S, Failure, check, check_end_with_compositor_frozen, crlf,
                      expect_lines, wait_for, wait_lines)
 from kwin_session import KwinSession
