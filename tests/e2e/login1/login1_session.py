@@ -73,6 +73,12 @@ class Login1:
         return [(line.split()[0], int(line.split()[1]))
                 for line in self.program.stdout().splitlines()[1:] if len(line.split()) == 2]
 
+    def locked_hint(self):
+        reply = bus_call(self.address, "org.freedesktop.login1", self.path,
+                         "org.freedesktop.DBus.Properties.Get", "string:" + SESSION_INTERFACE,
+                         "string:LockedHint")
+        return "boolean true" in reply
+
     # -- the user's side: loginctl lock-session, unlock-session ---------------
     def request_lock(self):
         """Asks the desktop to lock (the session's Lock signal)."""
