@@ -92,6 +92,17 @@ def wait_lines(s, count, timeout=TYPING_BOUND_S, lines=None):
         raise harness.Failure("%s (zym-usb's title: %r%s)" % (error, title, last))
 
 
+def print_reader_state(reader, events_path):
+    """Whether the keys stopped reaching the evdev reader or stopped making
+    lines there: it still runs or not, its last key events (stamped by the
+    kernel, on evdev's default clock, the real time) and the time now."""
+    with open(events_path) as f:
+        events = f.read().splitlines()
+    print("the evdev reader %s; %d key events, the last: %r; now %.6f" %
+          ("runs" if reader.running() else "has ended: " + reader.stderr().strip(),
+           len(events), events[-6:], time.time()))
+
+
 def check_line_settings(port):
     """4800 baud 8N1 without flow control, as the port's termios holds them."""
     settings = subprocess.run(["stty", "-F", port, "-a"], capture_output=True, text=True,
@@ -228,10 +239,12 @@ def case_uinput(bins, cable):
             s = Session(bins, "uinput-" + layout, layout)
             try:
                 text_path = s.path("evdev.txt")
+                events_path = s.path("evdev.events")
                 ready = s.path("evdev.ready")
                 reader = harness.Program(s, "evdev-text", [
                     os.path.join(bins.bin_dir, "zym-evdev-text"), "--name", UINPUT_NAME,
-                    "--layout", layout, "--out", text_path, "--ready", ready, "--timeout", "60"])
+                    "--layout", layout, "--out", text_path, "--events", events_path,
+                    "--ready", ready, "--timeout", "60"])
                 s.start_zym("--keyboard", "uinput")
                 s.zym_window = s.window("ZYM")
                 wait_for("the evdev reader to open the device",
@@ -243,7 +256,11 @@ def case_uinput(bins, cable):
                 def lines():
                     with open(text_path, errors="replace") as f:
                         return f.read().split("\n")[:-1]
-                wait_lines(s, count, lines=lines)
+                try:
+                    wait_lines(s, count, lines=lines)
+                except harness.Failure:
+                    print_reader_state(reader, events_path)
+                    raise
                 # The device goes with the program: the reader then ends.
                 s.zym.stop()
                 check(reader.wait(EXIT_BOUND_S) == 0, "the evdev reader failed: " + reader.stderr())
