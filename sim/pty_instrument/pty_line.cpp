@@ -74,11 +74,11 @@ bool PtyLine::WaitForReceivePurge(const volatile std::sig_atomic_t* stop) {
     if (ReaderLeft()) return false;
     pollfd p{master_, POLLIN | POLLPRI, 0};
     if (poll(&p, 1, 20) <= 0 || (p.revents & (POLLIN | POLLPRI)) == 0) continue;
-    // A packet: its first byte is the status, TIOCPKT_DATA (0) before what
-    // the reader wrote, which the instrument does not read.
+    // A packet: its first byte is the status, a set of flags, or
+    // TIOCPKT_DATA (0) before what the reader wrote, which is not read.
     char packet[256];
     const ssize_t n = read(master_, packet, sizeof packet);
-    if (n >= 1 && packet[0] != TIOCPKT_DATA && (packet[0] & TIOCPKT_FLUSHREAD) != 0) return true;
+    if (n >= 1 && (packet[0] & TIOCPKT_FLUSHREAD) != 0) return true;
   }
   return false;
 }

@@ -82,10 +82,10 @@ def expect_lines(got, expected):
         raise Failure("typed %d lines, expected %d" % (len(got), len(expected)))
 
 
-def wait_growing(lines, count, timeout, zym=None):
+def wait_growing(lines, count, timeout, zym):
     """Waits until lines() holds count lines, as long as they keep coming
-    (a new one at least every timeout seconds) and zym-usb, where given,
-    keeps running; returns them."""
+    (a new one at least every timeout seconds) and zym-usb keeps running;
+    returns them."""
     last = [0, time.monotonic()]
 
     def enough():
@@ -94,8 +94,7 @@ def wait_growing(lines, count, timeout, zym=None):
             last[:] = [n, time.monotonic()]
         elif time.monotonic() - last[1] > timeout:
             raise Failure("typing stalled after %d of %d lines" % (n, count))
-        if zym is not None:
-            check(zym.running(), "zym-usb ended early:\n" + zym.stderr())
+        check(zym.running(), "zym-usb ended early:\n" + zym.stderr())
         return n >= count
 
     wait_for("%d typed lines" % count, enough, timeout=600)
