@@ -13,10 +13,10 @@
 
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
-#include "platform/fake/fake_application.h"
-#include "platform/fake/recording_keyboard.h"
-#include "platform/fake/scripted_driver.h"
 #include "platform/keyboard.h"
+#include "tests/fakes/fake_application.h"
+#include "tests/fakes/recording_keyboard.h"
+#include "tests/fakes/scripted_driver.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "keys/send_keys.h"
-#include "platform/fake/recording_keyboard.h"
 #include "platform/keyboard.h"
+#include "tests/fakes/recording_keyboard.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/linux/keyboard/uinput_output.h"
+#include "platform/linux/keyboard/uinput/uinput_output.h"
 
 namespace {
 

@@ -37,14 +37,14 @@
 
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
-#include "platform/fake/ansi_text.h"
-#include "platform/fake/fake_application.h"
-#include "platform/fake/recording_keyboard.h"
-#include "platform/fake/scripted_driver.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_constants.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "tests/fakes/ansi_text.h"
+#include "tests/fakes/fake_application.h"
+#include "tests/fakes/recording_keyboard.h"
+#include "tests/fakes/scripted_driver.h"
 
 namespace {
 

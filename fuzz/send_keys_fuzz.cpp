@@ -13,9 +13,9 @@
 
 #include "keys/check_key_string.h"
 #include "keys/send_keys.h"
-#include "platform/fake/recording_keyboard.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_constants.h"
+#include "tests/fakes/recording_keyboard.h"
 
 namespace {
 

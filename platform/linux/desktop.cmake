@@ -20,37 +20,47 @@ add_library(zym_linux_x11 STATIC
 target_link_libraries(zym_linux_x11 PUBLIC zym_platform X11::X11)
 zym_warnings(zym_linux_x11)
 
+# The compositor's connection and its keymap, which the outputs of a Wayland
+# session build on, and the virtual keyboard's output.
 include(keyboard/wayland/wayland.cmake)
 
-# What the table's probes and opens share.
-add_library(zym_linux_output_context STATIC keyboard/output_context.cpp)
+# What the outputs' probes and opens share: the context, the choice of the
+# keymap, the system's default layout.
+add_library(zym_linux_output_context STATIC keyboard/output_context.cpp
+                                            keyboard/default_layout.cpp)
 target_link_libraries(zym_linux_output_context PUBLIC zym_platform zym_linux_wayland_keyboard
                                                       PkgConfig::XKBCOMMON)
 zym_warnings(zym_linux_output_context)
 
-# Outputs with a folder of their own: each adds one library and its entry in
-# keyboard/output_table.cpp.
+# The outputs, a folder each with its own library: its KeyOutput, its probe
+# and its open, which keyboard/output_table.cpp makes a row of.
+include(keyboard/xtest/xtest.cmake)
+
+# The keymap of an output that cannot tell it itself: the compositor's, or
+# the X server's (through XTest's connection).
+add_library(zym_linux_receiver_keymap STATIC keyboard/receiver_keymap.cpp)
+target_link_libraries(zym_linux_receiver_keymap PUBLIC zym_platform zym_linux_output_context
+                                                PRIVATE zym_linux_xtest_output)
+zym_warnings(zym_linux_receiver_keymap)
+
+include(keyboard/uinput/uinput.cmake)
 include(keyboard/mutter/mutter.cmake)
 include(keyboard/kwin/kwin.cmake)
 
 # The layout engine (pure, over an xkbcommon keymap), the keyboard seam above
-# it, and the table of outputs, each in its own file.
+# it, the choice, and the table of outputs, each in its own file.
 add_library(zym_linux_keyboard STATIC
   keyboard/compose_table.cpp
-  keyboard/default_layout.cpp
   keyboard/fixed_keys.cpp
   keyboard/keyboard_choice.cpp
   keyboard/layout_engine.cpp
   keyboard/linux_keyboard.cpp
-  keyboard/output_table.cpp
-  keyboard/receiver_keymap.cpp
-  keyboard/uinput_output.cpp
-  keyboard/xtest_output.cpp)
-target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 zym_linux_wayland_keyboard
-                                                zym_linux_output_context zym_linux_mutter_keyboard
-                                                zym_linux_kwin_keyboard
-                                                X11::X11 X11::Xtst PkgConfig::XKBCOMMON
-                                                PkgConfig::XKBCOMMON_X11)
+  keyboard/output_table.cpp)
+target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_output_context
+                                                zym_linux_receiver_keymap zym_linux_xtest_output
+                                                zym_linux_uinput_output zym_linux_wayland_output
+                                                zym_linux_mutter_keyboard zym_linux_kwin_keyboard
+                                                PkgConfig::XKBCOMMON)
 zym_warnings(zym_linux_keyboard)
 
 # Knowing that the screen is locked (logind, the screensavers), over sd-bus.

@@ -22,11 +22,15 @@ bool OutputContext::WaylandSessionHere() {
   return display != nullptr && *display != '\0';
 }
 
-void TakeNamedKeymap(const NamedKeymap& named, OpenedOutput* opened) {
-  opened->keymap = KeymapPtr(xkb_keymap_ref(named.keymap.get()));
+bool ChooseKeymap(const OutputContext& context, OpenedOutput* opened,
+                  const std::function<bool(OpenedOutput*)>& own) {
+  const NamedKeymap* named = context.Named();
+  if (named == nullptr) return own(opened);
+  opened->keymap = KeymapPtr(xkb_keymap_ref(named->keymap.get()));
   opened->layout = 0;
-  opened->keymapSource = "--layout " + named.name;
+  opened->keymapSource = "--layout " + named->name;
   opened->followKeymap = false;
+  return true;
 }
 
 }  // namespace platform::linux_backend

@@ -1,8 +1,9 @@
-// What the table's probes and opens share, what an open is given, and what
+// What the outputs' probes and opens share, what an open is given, and what
 // it gives back: the output with its receiver, the keymap it types by, the
 // layout in use and where the keymap came from.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,7 +61,10 @@ struct OpenedOutput {
   bool followKeymap = true;
 };
 
-// The keymap of --layout for an output whose receiver is given too.
-void TakeNamedKeymap(const NamedKeymap& named, OpenedOutput* opened);
+// The keymap an output types by: the one --layout names, else its own, which
+// own puts into *opened; false when own finds none (with its reason). It sets
+// no receiver.
+bool ChooseKeymap(const OutputContext& context, OpenedOutput* opened,
+                  const std::function<bool(OpenedOutput*)>& own);
 
 }  // namespace platform::linux_backend

@@ -1,7 +1,7 @@
 // The keyboard outputs of Linux as one table, in the order of the automatic
 // choice on a Wayland session. --keyboard, --help, the choice, the start-up
-// line and the warning all read it. A new output is one entry here and one
-// file (or folder) of its own behind KeyOutput.
+// line and the warning all read it. A new output is one folder of its own
+// (its KeyOutput, its probe and its open) and one row here.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "platform/linux/keyboard/receiver_keymap.h"
 
-#include "platform/linux/keyboard/xtest_output.h"
+#include "platform/linux/keyboard/xtest/xtest_output.h"
 
 namespace platform::linux_backend {
 
@@ -12,19 +12,17 @@ bool ReceiverKeymap::Listen(const OutputContext& context, std::string* error) {
 
 bool ReceiverKeymap::Complete(const OutputContext& context, OpenedOutput* opened,
                               std::string* error) {
-  if (const NamedKeymap* named = context.Named()) {
-    TakeNamedKeymap(*named, opened);
+  return ChooseKeymap(context, opened, [&](OpenedOutput* own) {
+    if (watch_) return AwaitCompositorKeymap(std::move(watch_), own, error);
+    // Without Wayland the keys reach the X server: its keymap is the one, and
+    // it reports locks and keys held as it does for XTest.
+    std::shared_ptr<XTestOutput> server = XTestOutput::Open(nullptr, error);
+    if (!server) return false;
+    own->keymap = server->ServerKeymap(&own->layout);
+    own->keymapSource = "the X server's";
+    own->receiver = std::move(server);
     return true;
-  }
-  if (watch_) return AwaitCompositorKeymap(std::move(watch_), opened, error);
-  // Without Wayland the keys reach the X server: its keymap is the one, and
-  // it reports locks and keys held as it does for XTest.
-  std::shared_ptr<XTestOutput> server = XTestOutput::Open(nullptr, error);
-  if (!server) return false;
-  opened->keymap = server->ServerKeymap(&opened->layout);
-  opened->keymapSource = "the X server's";
-  opened->receiver = std::move(server);
-  return true;
+  });
 }
 
 bool AwaitCompositorKeymap(std::shared_ptr<CompositorKeymapWatch> watch, OpenedOutput* opened,

@@ -5,7 +5,7 @@
 #include "app/options.h"
 #include "app/reading_hold.h"
 #include "app/reading_log.h"
-#include "platform/fake/await.h"
+#include "tests/fakes/await.h"
 
 using platform::fake::Await;
 using platform::fake::AwaitDeadline;

@@ -10,10 +10,10 @@
 
 #include "../device/device_state.h"
 #include "app/zym_usb.h"
-#include "platform/fake/fake_application.h"
-#include "platform/fake/recording_keyboard.h"
-#include "platform/fake/scripted_driver.h"
 #include "platform/keyboard.h"
+#include "tests/fakes/fake_application.h"
+#include "tests/fakes/recording_keyboard.h"
+#include "tests/fakes/scripted_driver.h"
 
 // A box's text up to its first line break: the driver's text, without the
 // cause that the device layer adds below it.

@@ -7,7 +7,7 @@
 #include "app/options.h"
 #include "app/reading_log.h"
 #include "app_fixture.h"
-#include "platform/fake/fake_log_file.h"
+#include "tests/fakes/fake_log_file.h"
 
 namespace {
 

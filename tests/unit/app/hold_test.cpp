@@ -8,7 +8,7 @@
 #include "app/reading_hold.h"
 #include "app/reading_log.h"
 #include "app_fixture.h"
-#include "platform/fake/fake_log_file.h"
+#include "tests/fakes/fake_log_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/options.h"
 #include "app/zymusb.h"
 #include "app_fixture.h"
-#include "platform/fake/recording_keyboard.h"
+#include "tests/fakes/recording_keyboard.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/options.h"
 #include "app/zymusb.h"
 #include "app_fixture.h"
-#include "platform/fake/await.h"
+#include "tests/fakes/await.h"
 
 using platform::fake::Await;
 using platform::fake::DriverFunction;

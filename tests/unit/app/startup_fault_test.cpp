@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_application.h"
+#include "tests/fakes/fake_application.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/zymusb.h"
 #include "app_fixture.h"
-#include "platform/fake/await.h"
+#include "tests/fakes/await.h"
 
 using platform::FT_STATUS;
 using platform::fake::Await;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "device_state.h"
-#include "platform/fake/fake_application.h"
-#include "platform/fake/scripted_driver.h"
+#include "tests/fakes/fake_application.h"
+#include "tests/fakes/scripted_driver.h"
 
 class DeviceTest : public ::testing::Test {
  protected:

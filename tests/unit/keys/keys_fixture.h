@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/recording_keyboard.h"
-#include "platform/fake/us_layout.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_constants.h"
+#include "tests/fakes/recording_keyboard.h"
+#include "tests/fakes/us_layout.h"
 
 namespace keys_test {
 

@@ -9,8 +9,8 @@
 
 #include "keys/literal_keys.h"
 #include "keys_fixture.h"
-#include "platform/fake/ansi_text.h"
-#include "platform/fake/de_layout.h"
+#include "tests/fakes/ansi_text.h"
+#include "tests/fakes/de_layout.h"
 
 namespace keys_test {
 namespace {

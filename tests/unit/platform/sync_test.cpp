@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/fake/await.h"
-#include "platform/fake/fake_application.h"
+#include "tests/fakes/await.h"
+#include "tests/fakes/fake_application.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // /dev/uinput: the set-up ioctls are recorded, and the input_event stream it
 // writes is decoded and replayed through an xkbcommon state of the same
 // keymap, which must give exactly the readings typed.
-#include "platform/linux/keyboard/uinput_output.h"
+#include "platform/linux/keyboard/uinput/uinput_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

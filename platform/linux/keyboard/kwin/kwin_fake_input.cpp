@@ -315,12 +315,11 @@ OpenedOutput OpenKwinFakeInput(OutputContext& context, std::string* error) {
   auto output = std::make_shared<KwinFakeInput>(context.TakeWayland());
   if (!output->Open(error)) return {};
   OpenedOutput opened;
-  if (const NamedKeymap* named = context.Named()) {
-    TakeNamedKeymap(*named, &opened);
-  } else {
-    opened.keymap = output->Keymap(&opened.layout);
-    opened.keymapSource = "KWin's";
-  }
+  ChooseKeymap(context, &opened, [&](OpenedOutput* own) {
+    own->keymap = output->Keymap(&own->layout);
+    own->keymapSource = "KWin's";
+    return true;
+  });
   opened.output = output;
   opened.receiver = std::move(output);
   return opened;

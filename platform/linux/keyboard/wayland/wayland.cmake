@@ -42,3 +42,10 @@ target_link_libraries(zym_linux_wayland_keyboard
   PUBLIC zym_platform PkgConfig::XKBCOMMON
   PRIVATE PkgConfig::WAYLAND_CLIENT Threads::Threads)
 zym_warnings(zym_linux_wayland_keyboard)
+
+# The virtual keyboard's open, for the table: a library of its own, since it
+# builds on what the outputs' opens share, which builds on the connection.
+add_library(zym_linux_wayland_output STATIC keyboard/wayland/wayland_open.cpp)
+target_link_libraries(zym_linux_wayland_output PUBLIC zym_platform zym_linux_output_context
+                                               PRIVATE zym_linux_wayland_keyboard)
+zym_warnings(zym_linux_wayland_output)

@@ -20,7 +20,7 @@
 #include "platform/keyboard.h"
 #include "platform/keyboard_constants.h"
 #include "platform/linux/keyboard/linux_keyboard.h"
-#include "platform/linux/keyboard/xtest_output.h"
+#include "platform/linux/keyboard/xtest/xtest_output.h"
 #include "platform/windows_1252.h"
 
 int main(int argc, char** argv) {

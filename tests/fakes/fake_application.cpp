@@ -1,9 +1,9 @@
-#include "platform/fake/fake_application.h"
+#include "tests/fakes/fake_application.h"
 
 #include <stdexcept>
 
-#include "platform/fake/await.h"
 #include "platform/sync.h"
+#include "tests/fakes/await.h"
 
 namespace platform::fake {
 

@@ -1,4 +1,4 @@
-#include "platform/fake/scripted_driver.h"
+#include "tests/fakes/scripted_driver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/fake/await.h"
+#include "tests/fakes/await.h"
 
 namespace platform::fake {
 namespace {

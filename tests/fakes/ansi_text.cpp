@@ -1,4 +1,4 @@
-#include "platform/fake/ansi_text.h"
+#include "tests/fakes/ansi_text.h"
 
 namespace platform::fake {
 namespace {

@@ -2,7 +2,7 @@
 //
 // RecordingKeyboard records every call of the keyboard seam with its
 // arguments, in order, and answers as a US layout (the default) or a German
-// one would: VkKeyScanA and MapVirtualKeyA from platform/fake/us_layout.h or
+// one would: VkKeyScanA and MapVirtualKeyA from tests/fakes/us_layout.h or
 // de_layout.h, SendInput taking every record, a 256-byte key-state table
 // per thread (all zero until a test sets it), a message queue that the pump
 // takes from, and message boxes that record what they show and return at

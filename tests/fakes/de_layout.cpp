@@ -1,8 +1,8 @@
-#include "platform/fake/de_layout.h"
+#include "tests/fakes/de_layout.h"
 
 #include <array>
 
-#include "platform/fake/us_layout.h"
+#include "tests/fakes/us_layout.h"
 
 namespace platform::fake::de_layout {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/keyboard/uinput_output.h"
+#include "platform/linux/keyboard/uinput/uinput_output.h"
 
 #include <fcntl.h>
 #include <linux/uinput.h>

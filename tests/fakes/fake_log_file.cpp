@@ -1,4 +1,4 @@
-#include "platform/fake/fake_log_file.h"
+#include "tests/fakes/fake_log_file.h"
 
 namespace platform::fake {
 

@@ -4,7 +4,7 @@
 
 #include "../keys/keys_fixture.h"
 #include "keys/key_events.h"
-#include "platform/fake/de_layout.h"
+#include "tests/fakes/de_layout.h"
 
 namespace keys_test {
 namespace {

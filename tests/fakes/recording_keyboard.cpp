@@ -1,15 +1,15 @@
-#include "platform/fake/recording_keyboard.h"
+#include "tests/fakes/recording_keyboard.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
-#include "platform/fake/ansi_text.h"
-#include "platform/fake/de_layout.h"
-#include "platform/fake/received_text.h"
-#include "platform/fake/us_layout.h"
 #include "platform/keyboard_constants.h"
+#include "tests/fakes/ansi_text.h"
+#include "tests/fakes/de_layout.h"
+#include "tests/fakes/received_text.h"
+#include "tests/fakes/us_layout.h"
 
 namespace platform::fake {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/recording_keyboard.h"
+#include "tests/fakes/recording_keyboard.h"
 
 namespace platform::fake {
 

@@ -1,4 +1,4 @@
-#include "platform/fake/us_layout.h"
+#include "tests/fakes/us_layout.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/keyboard/xtest_output.h"
+#include "platform/linux/keyboard/xtest/xtest_output.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
