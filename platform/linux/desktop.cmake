@@ -38,9 +38,7 @@ include(keyboard/kwin/kwin.cmake)
 add_library(zym_linux_keyboard STATIC
   keyboard/compose_table.cpp
   keyboard/default_layout.cpp
-  keyboard/fixed_keys.cpp
   keyboard/keyboard_choice.cpp
-  keyboard/layout_engine.cpp
   keyboard/linux_keyboard.cpp
   keyboard/output_table.cpp
   keyboard/receiver_keymap.cpp
