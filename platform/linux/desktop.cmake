@@ -47,13 +47,11 @@ include(keyboard/uinput/uinput.cmake)
 include(keyboard/mutter/mutter.cmake)
 include(keyboard/kwin/kwin.cmake)
 
-# The layout engine (pure, over an xkbcommon keymap), the keyboard seam above
-# it, the choice, and the table of outputs, each in its own file.
+# The keyboard seam over the layout engine, the choice, and the table of
+# outputs, each in its own file.
 add_library(zym_linux_keyboard STATIC
   keyboard/compose_table.cpp
-  keyboard/fixed_keys.cpp
   keyboard/keyboard_choice.cpp
-  keyboard/layout_engine.cpp
   keyboard/linux_keyboard.cpp
   keyboard/output_table.cpp)
 target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_output_context

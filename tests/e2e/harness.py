@@ -190,6 +190,22 @@ def every_character_readings():
     return [chars[i] + "," + chars[i + 1] + chars[i + 2] for i in range(0, len(chars), 3)]
 
 
+def cycling_readings(chars, rounds):
+    """Readings of three of chars each (the first, and two after the comma),
+    through all of them, rounds times, each round in another order, so that a
+    reading seldom finds its characters where an earlier one left them."""
+    readings = []
+    for r in range(rounds):
+        order = chars[r % 3::3] + chars[(r + 1) % 3::3] + chars[(r + 2) % 3::3]
+        if r % 2:
+            order.reverse()
+        while len(order) % 3:
+            order.append("0")
+        readings += [order[i] + "," + order[i + 1] + order[i + 2]
+                     for i in range(0, len(order), 3)]
+    return readings
+
+
 # -- programs ------------------------------------------------------------------
 
 class Binaries:

@@ -47,4 +47,12 @@ std::string LayoutName(const std::string& layout, const std::string& variant) {
   return layout + (variant.empty() ? "" : ":" + variant);
 }
 
+xkb_keysym_t CharacterKeysym(char32_t codePoint) {
+  if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+    return 0;
+  if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0))
+    return xkb_utf32_to_keysym(codePoint);
+  return codePoint <= 0xFF ? codePoint : 0x01000000 | codePoint;
+}
+
 }  // namespace platform::linux_backend

@@ -18,5 +18,10 @@ KeymapPtr KeymapFromNames(const std::string& layout, const std::string& variant)
 std::string KeymapText(xkb_keymap* keymap);
 // "de", "de:nodeadkeys": a layout as --layout takes it.
 std::string LayoutName(const std::string& layout, const std::string& variant);
+// The keysym for a key that zym-usb binds to one character: the Latin-1
+// keysym up to U+00FF, above it the Unicode keysym, which every toolkit reads
+// back (GTK 3 has no character for some older keysyms of the same
+// characters, such as permille for U+2030); 0 for none.
+xkb_keysym_t CharacterKeysym(char32_t codePoint);
 
 }  // namespace platform::linux_backend

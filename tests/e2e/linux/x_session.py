@@ -132,12 +132,15 @@ class Session:
         return (lines["held"].split(), int(lines["mods"], 16), int(lines["locked"], 16))
 
     # -- the programs --------------------------------------------------
-    def start_target(self):
+    def start_target(self, plain=False):
+        """The target window; plain: one that reads its keys with XLookupString
+        alone, without an input method."""
         self.typed_path = self.path("typed.txt")
         self.events_path = self.path("events.txt")
         ready = self.path("target.ready")
         self.target = Program(self, "target", [self.bins.target, "--out", self.typed_path,
-                                               "--events", self.events_path, "--ready", ready])
+                                               "--events", self.events_path, "--ready", ready]
+                              + (["--plain"] if plain else []))
         wait_for("the target window to take the focus", lambda: os.path.exists(ready))
         return self.target
 

@@ -6,8 +6,8 @@ import re
 import subprocess
 import time
 
-from harness import (check, check_end_with_compositor_frozen, crlf, descendant, expect_lines,
-                     wait_for, wait_lines)
+from harness import (NO_CHARACTER, check, check_end_with_compositor_frozen, crlf,
+                     cycling_readings, descendant, expect_lines, wait_for, wait_lines)
 from sway_session import READINGS, SwaySession, no_keys_held  # noqa: F401 (keymap_cases)
 
 
@@ -87,6 +87,26 @@ def case_layout_de(bins):
 
 def case_layout_fr(bins):
     layout_case(bins, "fr")
+
+
+def off_layout_case(bins, layout):
+    """Every character of Windows-1252 above ASCII, three to a reading in
+    changing orders, by the layout's keys and the keys zym-usb adds to its
+    keymap for the others: each arrives as itself."""
+    chars = [bytes([b]).decode("cp1252") for b in range(0x80, 0x100) if b not in NO_CHARACTER]
+    values = cycling_readings(chars, 2)
+    s = start_typing(bins, "off-layout-" + layout, layout)
+    s.feed_sim(b"".join(v.encode("cp1252") + b"\r\n" for v in values))
+    expect_lines(wait_lines(s, len(values)), values)
+    no_keys_held(s)
+
+
+def case_off_layout_us(bins):
+    off_layout_case(bins, "us")
+
+
+def case_off_layout_de(bins):
+    off_layout_case(bins, "de")
 
 
 def case_many(bins, seed):

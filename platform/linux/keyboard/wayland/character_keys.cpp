@@ -6,14 +6,11 @@
 #include <vector>
 
 #include "platform/linux/keyboard/keymaps.h"
+#include "platform/linux/keyboard/layout_engine.h"
 #include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
 namespace {
-
-// The layout engine reaches a key's first four levels (plain, Shift, AltGr,
-// Shift+AltGr); a character only found higher up counts as missing.
-constexpr xkb_level_index_t kReachableLevels = 4;
 
 // Key codes of the keys added beyond the layout's own: the virtual keyboard
 // follows the keys it holds in a table of this size.
@@ -27,20 +24,26 @@ bool InsertIntoSection(std::string* text, const char* section, const std::string
   return true;
 }
 
+// Every character of the code page that a key can type: the printable ASCII
+// range and the upper half, unassigned bytes and controls left out.
+std::vector<char32_t> CodePageCharacters() {
+  std::vector<char32_t> characters;
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    const char32_t cp = Windows1252ToUnicode(static_cast<unsigned char>(byte));
+    if (cp >= 0x20 && cp != 0x7F && (cp < 0x80 || cp > 0x9F)) characters.push_back(cp);
+  }
+  return characters;
+}
+
+// The characters that a key of the first layout types as the layout engine
+// chooses keys (at most Shift and AltGr, keys below 256 that stand for a
+// virtual key); any other gets a key of its own. "us" has the euro sign on a
+// key above 255 and the plus-minus sign on a keypad key, both out of reach.
 std::set<char32_t> TypedCharacters(xkb_keymap* keymap) {
   std::set<char32_t> typed;
-  const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
-  for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
-    if (xkb_keymap_num_layouts_for_key(keymap, key) == 0) continue;
-    const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, key, 0);
-    for (xkb_level_index_t level = 0; level < levels && level < kReachableLevels; ++level) {
-      const xkb_keysym_t* syms = nullptr;
-      const int count = xkb_keymap_key_get_syms_by_level(keymap, key, 0, level, &syms);
-      for (int i = 0; i < count; ++i) {
-        const char32_t cp = xkb_keysym_to_utf32(syms[i]);
-        if (cp != 0) typed.insert(cp);
-      }
-    }
+  const LayoutEngine engine(keymap, 0);
+  for (char32_t cp : CodePageCharacters()) {
+    if (engine.ForCodePoint(cp).keycode != 0) typed.insert(cp);
   }
   return typed;
 }
@@ -56,17 +59,6 @@ std::vector<xkb_keycode_t> EmptyKeys(xkb_keymap* keymap) {
       empty.push_back(key);
   }
   return empty;
-}
-
-// Every character of the code page that a key can type: the printable ASCII
-// range and the upper half, unassigned bytes and controls left out.
-std::vector<char32_t> CodePageCharacters() {
-  std::vector<char32_t> characters;
-  for (int byte = 0x20; byte <= 0xFF; ++byte) {
-    const char32_t cp = Windows1252ToUnicode(static_cast<unsigned char>(byte));
-    if (cp >= 0x20 && cp != 0x7F && (cp < 0x80 || cp > 0x9F)) characters.push_back(cp);
-  }
-  return characters;
 }
 
 }  // namespace
@@ -87,7 +79,7 @@ CharacterKeys AddCharacterKeys(const std::string& keymapText) {
     if (typed.count(cp) != 0) continue;
     if (last >= kLastKeycode && next == empty.size()) break;
     char sym[64];
-    if (xkb_keysym_get_name(xkb_utf32_to_keysym(cp), sym, sizeof sym) <= 0) continue;
+    if (xkb_keysym_get_name(CharacterKeysym(cp), sym, sizeof sym) <= 0) continue;
     std::string name;
     xkb_keycode_t key = 0;
     if (next < empty.size()) {

@@ -26,9 +26,12 @@ set(_zym_vk_dir "${CMAKE_CURRENT_BINARY_DIR}/wayland")
 zym_wayland_protocol("${CMAKE_CURRENT_SOURCE_DIR}/keyboard/wayland/virtual_keyboard_v1.xml"
                      "${_zym_vk_dir}" virtual_keyboard_v1 _zym_vk_code)
 
-# Compiling keymaps is here, at the bottom, for every output and the choice.
+# Compiling keymaps and the layout engine over them are here, at the bottom,
+# for every output and the choice.
 add_library(zym_linux_wayland_keyboard STATIC
+  keyboard/fixed_keys.cpp
   keyboard/keymaps.cpp
+  keyboard/layout_engine.cpp
   keyboard/wayland/character_keys.cpp
   keyboard/wayland/compositor_keymap.cpp
   keyboard/wayland/display_pump.cpp

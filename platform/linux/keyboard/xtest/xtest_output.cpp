@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/linux/keyboard/keymaps.h"
 #include "platform/linux/x11/protocol_errors.h"
 
 namespace platform::linux_backend {
@@ -107,6 +108,7 @@ void XTestOutput::FindSpareKeycodes() {
     if (empty) spares_.push_back({static_cast<unsigned char>(k), 0, {}});
   }
   XFree(syms);
+  std::reverse(spares_.begin(), spares_.end());
 }
 
 KeymapPtr XTestOutput::ServerKeymap(std::uint32_t* layout) {
@@ -153,6 +155,12 @@ void XTestOutput::Key(XkbKeycode keycode, bool press) {
   XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
   down_[keycode] = press;
   sentSinceSync_ = true;
+  // Once the server's keymap has a bound spare key, the layout types its
+  // character by that key like any other: it is in use all the same.
+  for (SpareKey& spare : spares_) {
+    if (spare.keycode == keycode && spare.keysym != 0)
+      spare.lastUse = std::chrono::steady_clock::now();
+  }
   // A press goes out at once: the pump waits after its release only.
   if (press) XFlush(display_);
 }
@@ -187,44 +195,85 @@ unsigned long XTestOutput::BoundKeysym(unsigned char keycode) {
   return bound;
 }
 
+bool XTestOutput::ChangeSpareKeys(std::size_t index, unsigned long keysym) {
+  const int first = spares_.front().keycode;
+  const int count = spares_.back().keycode - first + 1;
+  // Nobody changes a key between the read of the span and its rewrite.
+  XGrabServer(display_);
+  XkbDescPtr span = XkbGetMap(display_, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+  bool ours = span != nullptr;
+  // A new keymap (setxkbmap) may have given a spare key code to a key of its
+  // own, or taken a binding away: such a key code is no longer spare.
+  for (std::size_t i = 0; ours && i < spares_.size();) {
+    const unsigned char keycode = spares_[i].keycode;
+    const unsigned long bound =
+        XkbKeyNumSyms(span, keycode) > 0 ? XkbKeySym(span, keycode, 0) : NoSymbol;
+    if (bound == NoSymbol) spares_[i].keysym = 0;
+    if (bound == NoSymbol || bound == spares_[i].keysym) {
+      ++i;
+      continue;
+    }
+    if (keysym != 0 && i == index) ours = false;
+    if (i < index) --index;
+    spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (ours) {
+    for (std::size_t i = 0; i < spares_.size(); ++i) {
+      if (keysym != 0 ? i != index : spares_[i].keysym == 0) continue;
+      const unsigned char keycode = spares_[i].keycode;
+      XkbSymMapRec& map = span->map->key_sym_map[keycode];
+      if (keysym != 0) {
+        // One level: the character alone whatever Shift, never paired with
+        // a case of its own.
+        XkbResizeKeySyms(span, keycode, 1)[0] = keysym;
+        map.kt_index[0] = XkbOneLevelIndex;
+        map.group_info = XkbSetGroupInfo(1, XkbWrapIntoRange, 0);
+        map.width = 1;
+      } else {
+        XkbResizeKeySyms(span, keycode, 0);
+        map.group_info = 0;
+      }
+      spares_[i].keysym = keysym;
+    }
+    XkbMapChangesRec changes{};
+    changes.changed = XkbKeySymsMask;
+    changes.first_key_sym = static_cast<KeyCode>(first);
+    changes.num_key_syms = static_cast<unsigned char>(count);
+    XkbChangeMap(display_, span, &changes);
+  }
+  XUngrabServer(display_);
+  if (span != nullptr) XkbFreeKeyboard(span, XkbAllComponentsMask, True);
+  return ours;
+}
+
 bool XTestOutput::TypeCharacter(char32_t codePoint) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (codePoint == 0) return false;
-  const unsigned long keysym = xkb_utf32_to_keysym(codePoint);
+  const unsigned long keysym = CharacterKeysym(codePoint);
+  if (keysym == NoSymbol) return false;
   while (!spares_.empty()) {
-    auto slot = spares_.begin();
-    for (auto spare = spares_.begin(); spare != spares_.end(); ++spare) {
-      if (spare->keysym == keysym) {
-        slot = spare;
+    std::size_t slot = 0;
+    for (std::size_t i = 0; i < spares_.size(); ++i) {
+      if (spares_[i].keysym == keysym) {
+        slot = i;
         break;
       }
-      if (spare->lastUse < slot->lastUse) slot = spare;
+      if (spares_[i].lastUse < spares_[slot].lastUse) slot = i;
     }
-    // A new keymap (setxkbmap) may have given the key code to a key of its
-    // own, or taken the binding away: the slot is checked on the server.
-    const unsigned long bound = BoundKeysym(slot->keycode);
-    if (bound != (slot->keysym != 0 ? slot->keysym : NoSymbol)) {
-      if (bound != NoSymbol) {
-        spares_.erase(slot);
-        continue;
-      }
-      slot->keysym = 0;
-    }
-    if (slot->keysym != keysym) {
-      if (slot->keysym != 0) {
+    if (spares_[slot].keysym == keysym) {
+      // Still ours after whatever keymap came meanwhile?
+      if (BoundKeysym(spares_[slot].keycode) != keysym && !ChangeSpareKeys(slot, keysym)) continue;
+    } else {
+      if (spares_[slot].keysym != 0) {
         XSync(display_, False);
-        std::this_thread::sleep_until(slot->lastUse + kBindingKept);
+        std::this_thread::sleep_until(spares_[slot].lastUse + kBindingKept);
       }
-      // The same keysym at both levels: an upper-case letter alone would be
-      // made a pair with its lower case, typed without Shift.
-      KeySym syms[2] = {keysym, keysym};
-      XChangeKeyboardMapping(display_, slot->keycode, 2, syms, 1);
-      slot->keysym = keysym;
+      if (!ChangeSpareKeys(slot, keysym)) continue;
     }
-    slot->lastUse = std::chrono::steady_clock::now();
+    spares_[slot].lastUse = std::chrono::steady_clock::now();
     // The server sends every client the mapping change before these events.
-    XTestFakeKeyEvent(display_, slot->keycode, True, CurrentTime);
-    XTestFakeKeyEvent(display_, slot->keycode, False, CurrentTime);
+    XTestFakeKeyEvent(display_, spares_[slot].keycode, True, CurrentTime);
+    XTestFakeKeyEvent(display_, spares_[slot].keycode, False, CurrentTime);
     sentSinceSync_ = true;
     return true;
   }
@@ -268,13 +317,7 @@ void XTestOutput::ReleaseAll() {
   if (lastUse != std::chrono::steady_clock::time_point{}) {
     XSync(display_, False);
     std::this_thread::sleep_until(lastUse + kBindingKept);
-  }
-  for (SpareKey& spare : spares_) {
-    // Only bindings still ours: a new keymap may have put a key there.
-    if (spare.keysym == 0 || BoundKeysym(spare.keycode) != spare.keysym) continue;
-    KeySym none[2] = {NoSymbol, NoSymbol};
-    XChangeKeyboardMapping(display_, spare.keycode, 2, none, 1);
-    spare.keysym = 0;
+    ChangeSpareKeys(0, 0);
   }
   XSync(display_, False);
 }

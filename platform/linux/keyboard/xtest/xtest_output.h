@@ -50,6 +50,10 @@ class XTestOutput final : public KeyOutput, public KeyReceiver {
   void FindSpareKeycodes();
   // The first keysym the server has for the key code.
   unsigned long BoundKeysym(unsigned char keycode);
+  // Binds the spare key at index to keysym (0: every spare key of ours is
+  // given back instead) in one change of the spare keys' whole span; false
+  // when a new keymap has taken that key for one of its own.
+  bool ChangeSpareKeys(std::size_t index, unsigned long keysym);
 
   std::recursive_mutex mutex_;
   _XDisplay* display_ = nullptr;
@@ -73,12 +77,20 @@ class XTestOutput final : public KeyOutput, public KeyReceiver {
   // notice, some time later, so a binding stays until its slot is needed
   // again (the least recently used, and not within a second of its use);
   // all are given back at the end.
+  //
+  // Every change rewrites the symbols of the whole span from the lowest spare
+  // key to the highest, the keys between them as the server has them. Xlib
+  // forgets a change notice that comes in while it fetches the keys of an
+  // earlier one, and fetches only the keys that notice named: a change of one
+  // spare key right after another's would leave the second key unbound for
+  // the client. With every notice naming the whole span, the fetch of any of
+  // them brings every change the server made before it.
   struct SpareKey {
     unsigned char keycode = 0;
     unsigned long keysym = 0;  // 0: unbound
     std::chrono::steady_clock::time_point lastUse{};
   };
-  std::vector<SpareKey> spares_;
+  std::vector<SpareKey> spares_;  // in the order of their key codes
 };
 
 }  // namespace platform::linux_backend

@@ -3,7 +3,9 @@
 // receives to a file (Enter as a newline), flushed key by key.
 //
 //   zym-e2e-target --out FILE [--events FILE] [--ready FILE] [--name NAME]
-//                  [--geometry WxH+X+Y]
+//                  [--geometry WxH+X+Y] [--plain]
+//       --plain:  reads each key with XLookupString alone, no input method, as
+//                 xterm, Motif and older X11 programs do
 //       --events: one line per key press, "<CLOCK_MONOTONIC ns> <keysym name>"
 //       --ready:  created once the window has the focus
 //       The window also shows the last lines it received.
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
   int width = 400, height = 120, left = 0, top = 0;
   bool heldKeys = false;
   bool clipboard = false;
+  bool plain = false;
   Window closeWindow = 0;
   Window syncWindow = 0;
   long syncToken = 0;
@@ -153,6 +156,8 @@ int main(int argc, char** argv) {
       heldKeys = true;
     } else if (arg == "--clipboard") {
       clipboard = true;
+    } else if (arg == "--plain") {
+      plain = true;
     } else if (i + 2 < argc && arg == "--sync") {
       syncWindow = static_cast<Window>(std::stoul(argv[++i], nullptr, 0));
       syncToken = std::stol(argv[++i]);
@@ -234,7 +239,7 @@ int main(int argc, char** argv) {
   // notice either). Loaded here, before the window can have the focus, as
   // toolkits do at start.
   XkbKeycodeToKeysym(display, 8, 0, 0);
-  XIM im = XOpenIM(display, nullptr, nullptr, nullptr);
+  XIM im = plain ? nullptr : XOpenIM(display, nullptr, nullptr, nullptr);
   XIC ic = im != nullptr ? XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                                      XNClientWindow, window, XNFocusWindow, window, nullptr)
                          : nullptr;
