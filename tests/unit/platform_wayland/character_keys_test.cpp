@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/keyboard/main_block.h"
 #include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
@@ -33,10 +34,13 @@ struct Xkb {
   }
 };
 
-// Whether some key types the character at one of its first four levels.
-bool Typed(xkb_keymap* keymap, char32_t cp) {
+// Whether some key (of the main block: mainBlockOnly) types the character at
+// one of its first four levels.
+bool Typed(xkb_keymap* keymap, char32_t cp, bool mainBlockOnly = false) {
   for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= xkb_keymap_max_keycode(keymap);
        ++key) {
+    const char* name = xkb_keymap_key_get_name(keymap, key);
+    if (mainBlockOnly && (name == nullptr || !IsMainBlock(name))) continue;
     const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, key, 0);
     for (xkb_level_index_t level = 0; level < levels && level < 4; ++level) {
       const xkb_keysym_t* syms = nullptr;
@@ -62,9 +66,17 @@ TEST_P(CharacterKeysTest, EveryCodePageCharacterTypesAndAddedKeysNeedNoModifier)
     const char32_t cp = Windows1252ToUnicode(static_cast<unsigned char>(byte));
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) continue;
     EXPECT_TRUE(Typed(after, cp)) << "U+" << std::hex << static_cast<unsigned>(cp);
-    // Only characters the layout lacks get a key of their own.
-    EXPECT_EQ(keys.keyFor.count(cp) != 0, !Typed(before, cp))
+    // Only characters that the layout's main block lacks get a key of their
+    // own: the layout engine types by no other key.
+    EXPECT_EQ(keys.keyFor.count(cp) != 0, !Typed(before, cp, true))
         << "U+" << std::hex << static_cast<unsigned>(cp);
+  }
+  // On us the keymap has ± and € on multimedia keys only (KEY_KPPLUSMINUS,
+  // KEY_EURO): they need keys of their own.
+  if (std::string(GetParam()) == "us") {
+    EXPECT_TRUE(Typed(before, U'\u00B1') && Typed(before, U'\u20AC'));
+    EXPECT_EQ(keys.keyFor.count(U'\u00B1'), 1u);
+    EXPECT_EQ(keys.keyFor.count(U'\u20AC'), 1u);
   }
 
   // An added key types its character alone, whatever Shift or Caps Lock say;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/linux/keyboard/keymaps.h"
+#include "platform/linux/keyboard/main_block.h"
 #include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
@@ -27,10 +28,15 @@ bool InsertIntoSection(std::string* text, const char* section, const std::string
   return true;
 }
 
+// What the layout's own keys type: those of the main block, by which the
+// layout engine types characters. One found only on another key (± on
+// KEY_KPPLUSMINUS, € on KEY_EURO) gets a key of its own like a missing one.
 std::set<char32_t> TypedCharacters(xkb_keymap* keymap) {
   std::set<char32_t> typed;
   const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
   for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
+    const char* name = xkb_keymap_key_get_name(keymap, key);
+    if (name == nullptr || !IsMainBlock(name)) continue;
     if (xkb_keymap_num_layouts_for_key(keymap, key) == 0) continue;
     const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, key, 0);
     for (xkb_level_index_t level = 0; level < levels && level < kReachableLevels; ++level) {
