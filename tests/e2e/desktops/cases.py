@@ -87,9 +87,11 @@ def case_weston_with_xwayland(bins):
             % tried)
     told(zym, ["zym-usb: warning: " + line, POINTER])
     wait_for("the box to have the focus", lambda: s.focused_x_window() == "Fehler")
-    # Its text, copied as a user copies it (Ctrl+C) on Weston's keyboard.
-    s.press("ctrl+c")
-    text = wait_for("the box's text on the clipboard", lambda: s.x(bins.target, "--clipboard"))
+    # Its text, copied as a user copies it (Ctrl+C) on Weston's keyboard;
+    # pressed again while nothing came, as a user would: XWayland's focus may
+    # come a moment before Weston's.
+    text = wait_for("the box's text on the clipboard", lambda: s.press("ctrl+c") or s.x(
+        bins.target, "--clipboard"), interval=0.5)
     check(text.split("\n") == [
         "zym-usb tippt nur in X11-Fenster: dieser Wayland-Desktop lässt es nicht in seine "
         "eigenen Fenster tippen.", line,
@@ -117,7 +119,9 @@ def case_weston_without_xwayland(bins):
                "and x11 (XTest) for XWayland fails: cannot open the X display \"\"" % tried,
                POINTER])
     titles = lambda: re.findall(r'xdg_toplevel[@#]\d+\.set_title\("([^"]*)"\)', zym.stderr())
-    wait_for("the box", lambda: "Fehler" in titles() or not zym.running())
+    # The box is the only window: Weston's keyboard focus on it is its.
+    wait_for("the box with the keyboard focus", lambda: "Fehler" in titles() and re.search(
+        r"wl_keyboard[@#]\d+\.enter\(", zym.stderr()) or not zym.running())
     check(zym.running(), "ended before OK:\n" + zym.stderr())
     s.press("Return")
     rc = zym.wait(10)
