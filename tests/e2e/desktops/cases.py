@@ -23,12 +23,16 @@ UINPUT_MEND = ("Abhilfe: dem angemeldeten Benutzer /dev/uinput geben, wie es die
                "anmelden")
 
 
-def every_character(desktop, layout):
+def every_character(desktop, layout, seat_keyboard=False):
     """Every character of Windows-1252 that a reading can hold arrives in
-    foot exactly, by the layout that the desktop's environment names, and
-    no key is left down."""
+    foot exactly, by the layout that the desktop's environment names (with
+    seat_keyboard: the seat has a keyboard on the layout, and the desktop's
+    environment names none), and no key is left down."""
     def run(bins):
-        s = desktop(bins, "%s-%s" % (desktop.__name__.lower(), layout), layout)
+        name = "%s-%s%s" % (desktop.__name__.lower(), "keyboard-" if seat_keyboard else "", layout)
+        s = desktop(bins, name, None if seat_keyboard else layout)
+        if seat_keyboard:
+            s.start_seat_keyboard(layout)
         s.start_sim("--hold", feed=True)
         zym = s.start_zym("--device", s.slave)
         # Started first, as in the desktop's autostart: each desktop gives
@@ -44,9 +48,9 @@ def every_character(desktop, layout):
                         for c in want if c not in got})
         check(not wrong, "characters that did not arrive on %s: %s" % (layout, "".join(wrong)))
         expect_lines(lines, values)
-        check('typing through wayland (the compositor\'s virtual keyboard) by the keymap "%s"'
-              % LAYOUT_NAMES[layout] in zym.stderr(), "not the output or keymap meant:\n" +
-              zym.stderr())
+        check('typing through wayland (the compositor\'s virtual keyboard) by the keymap "%s" (%s'
+              % (LAYOUT_NAMES[layout], "the compositor's" if seat_keyboard else "zym-usb's own")
+              in zym.stderr(), "not the output or keymap meant:\n" + zym.stderr())
         # A line is in foot at its Enter's press; the release comes after.
         up = lambda state: not state[0] and state[1][:2] == (0, 0)
         settled(lambda: up(s.key_state()))
@@ -131,3 +135,5 @@ def case_weston_without_xwayland(bins):
 
 CASES = {"%s-%s" % (desktop.__name__.lower(), layout): every_character(desktop, layout)
          for desktop in (Labwc, Cage) for layout in ("us", "de", "fr")}
+# A keyboard in the seat: its keymap is the one zym-usb types by.
+CASES["labwc-keyboard-fr"] = every_character(Labwc, "fr", seat_keyboard=True)

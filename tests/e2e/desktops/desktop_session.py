@@ -53,9 +53,10 @@ class CompositorSession(x_session.Session):
         os.chown(self.shared, user.pw_uid, user.pw_gid)
         self.compositor_env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": self.shared,
                                "XDG_RUNTIME_DIR": self.runtime, "XDG_CACHE_HOME": self.shared,
-                               "XDG_CONFIG_HOME": self.shared, "LC_ALL": "C.UTF-8",
-                               # The keyboard layout, as each of them documents it.
-                               "XKB_DEFAULT_LAYOUT": layout}
+                               "XDG_CONFIG_HOME": self.shared, "LC_ALL": "C.UTF-8"}
+        if layout:
+            # The keyboard layout, as each of them documents it.
+            self.compositor_env["XKB_DEFAULT_LAYOUT"] = layout
         self.compositor_env.update(self.base_env)
         env_file = os.path.join(self.shared, "env")
         startup = os.path.join(self.shared, "startup")
@@ -134,6 +135,17 @@ class FootSession(CompositorSession):
             check(self.foot.running(), "foot ended:\n" + self.foot.stderr()[-4000:])
             or (os.path.exists(ready) and self.keyboard_focus())))
         return self.foot
+
+    def start_seat_keyboard(self, layout):
+        """The machine's keyboard on the layout, which the headless
+        compositor has none of: the Wayland target's virtual keyboard that
+        never types (its window takes the focus first)."""
+        ready = os.path.join(self.shared, "seat-keyboard.ready")
+        self.seat_keyboard = Program(self, "seat-keyboard", self.as_user([
+            self.bins.wayland_target, "--out", os.path.join(self.shared, "seat-keyboard.txt"),
+            "--events", os.path.join(self.shared, "seat-keyboard.events"), "--ready", ready,
+            "--seat-keyboard", layout]), group=True)
+        wait_for("the seat's keyboard", lambda: os.path.exists(ready))
 
     def keyboard_events(self):
         return KEYBOARD_EVENT.findall(self.foot.stderr())
