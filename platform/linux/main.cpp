@@ -46,10 +46,15 @@ int main(int argc, char** argv) {
   const platform::linux_backend::KeyboardRequest request{commandLine.keyboard, commandLine.layout,
                                                          commandLine.variant};
   std::string error;
+  std::string unreached;  // no output for native Wayland windows: those tried
   static platform::linux_backend::LinuxKeyboard* const keyboard =
-      platform::linux_backend::ChooseKeyboard(request, &error).release();
+      platform::linux_backend::ChooseKeyboard(request, &error, &unreached).release();
   if (keyboard == nullptr)
-    ZYMUSB::ReportStartupFault(platform::linux_backend::KeyboardFault(request, error), 1);
+    ZYMUSB::ReportStartupFault(unreached.empty()
+                                   ? platform::linux_backend::KeyboardFault(request, error)
+                                   : platform::linux_backend::NoWayInFault(unreached, error),
+                               1);
+  if (!unreached.empty()) platform::linux_backend::TellX11Only(unreached);
   platform::linux_backend::InstallX11ConnectionLostHandler();
   keyboard->SetMessageBox([](const char* text, const char* caption, platform::UINT type) {
     application.ShowMessageBox(text, caption, type);

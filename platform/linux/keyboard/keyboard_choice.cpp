@@ -26,17 +26,10 @@ KeyboardPlan PlanKeyboard(const KeyboardRequest& request,
     }
   }
   if (plan.output->available == nullptr) {
-    std::string tried;
     for (const OutputEntry& entry : outputs) {
       if (entry.available == nullptr) continue;
-      tried += std::string(tried.empty() ? "" : ", ") + entry.name;
+      plan.unreached += std::string(plan.unreached.empty() ? "" : ", ") + entry.name;
     }
-    plan.warning =
-        "zym-usb: warning: no keyboard output for native Wayland windows is available (" + tried +
-        "), so readings are typed through " + plan.output->description +
-        ": native Wayland windows will receive nothing, only XWayland ones. To reach "
-        "every window, give the logged-in user /dev/uinput with the udev rule "
-        "installed with zym-usb (README, section \"Wayland\") and log in again.";
   }
   return plan;
 }
@@ -47,7 +40,8 @@ std::string KeyboardLine(const OutputEntry& output, const std::string& keymapNam
          keymapName + "\" (" + keymapSource + ")";
 }
 
-std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, std::string* error) {
+std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, std::string* error,
+                                              std::string* unreached) {
   NamedKeymap named;
   if (!request.layout.empty()) {
     named.name = LayoutName(request.layout, request.variant);
@@ -65,7 +59,7 @@ std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, st
     *error = "no keyboard output \"" + request.output + "\"";
     return nullptr;
   }
-  if (!plan.warning.empty()) std::fprintf(stderr, "%s\n", plan.warning.c_str());
+  if (unreached != nullptr) *unreached = plan.unreached;
 
   OpenedOutput opened = plan.output->open(context, error);
   if (!opened.output) return nullptr;

@@ -1,7 +1,8 @@
 // Which keyboard output the program types through on Linux, chosen once at
 // start-up from the table of outputs: --keyboard names it; otherwise on a
 // Wayland session the first output of the table that is available, ending
-// with XTest and a warning; without Wayland XTest.
+// with XTest, which reaches X11 (XWayland) windows only; without Wayland
+// XTest.
 #pragma once
 
 #include <functional>
@@ -21,7 +22,10 @@ struct KeyboardRequest {
 
 struct KeyboardPlan {
   const OutputEntry* output = nullptr;
-  std::string warning;  // a line for standard error, or empty
+  // On a Wayland session where no output for native Wayland windows is
+  // available: the names of those tried, as "wayland, mutter, ..."; output is
+  // then the last resort. Empty otherwise.
+  std::string unreached;
 };
 
 // The choice itself over the table. request.output must be empty or a name of
@@ -35,7 +39,10 @@ std::string KeyboardLine(const OutputEntry& output, const std::string& keymapNam
                          const std::string& keymapSource);
 
 // Chooses, opens the output and finds the keymap, says so on standard
-// error; nullptr with the reason in *error.
-std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, std::string* error);
+// error; nullptr with the reason in *error. *unreached (where given) gets the
+// plan's unreached, whether the last resort opened or not: the caller tells
+// the user, who sees no native Wayland window receive a key.
+std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, std::string* error,
+                                              std::string* unreached = nullptr);
 
 }  // namespace platform::linux_backend

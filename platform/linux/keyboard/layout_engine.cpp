@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/keyboard_constants.h"
+#include "platform/linux/keyboard/main_block.h"
 #include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
@@ -66,14 +67,6 @@ struct StateFree {
   void operator()(xkb_state* state) const { xkb_state_unref(state); }
 };
 using StatePtr = std::unique_ptr<xkb_state, StateFree>;
-
-bool IsMainBlock(const std::string& name) {
-  if (name.size() == 4 && name[0] == 'A' &&
-      (name[1] == 'E' || name[1] == 'D' || name[1] == 'C' || name[1] == 'B')) {
-    return true;
-  }
-  return name == "TLDE" || name == "BKSL" || name == "LSGT" || name == "SPCE";
-}
 
 // The modifiers a key sets while it is down (locked: once pressed and let go)
 // in the layout: in a keymap of several, the right Alt key may be Alt in the

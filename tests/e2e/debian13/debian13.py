@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """zym-usb on Debian 13 (trixie): a minimal Debian root with the build tools
 and the desktops of that release (sway 1.10, mutter 48, GNOME Shell 48,
-KWin 6.3), made once into a cache folder; the source tree is built inside it
-with trixie's own compiler and Qt, its unit and packaging tests and its
-compositor cases run there, and its Debian package is made there.
+KWin 6.3, labwc, cage, Weston), made once into a cache folder; the source
+tree is built inside it with trixie's own compiler and Qt, its unit and
+packaging tests and its compositor cases run there, and its Debian package
+is made there.
 
     debian13.py CACHE_DIR [--jobs N] [--cases LABELS]
     debian13.py CACHE_DIR --package-only --source DIR --out DIR
@@ -107,7 +108,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("cache")
     parser.add_argument("--jobs", default=str(os.cpu_count()))
-    parser.add_argument("--cases", default="wayland|mutter|kwin|gnome",
+    parser.add_argument("--cases", default="wayland|mutter|kwin|gnome|desktops",
                         help="ctest labels of the end-to-end cases to run")
     parser.add_argument("--package-only", action="store_true")
     parser.add_argument("--source", default=SOURCE)

@@ -1,7 +1,7 @@
 // The choice of the keyboard output over the table: every entry with its
 // probe faked, on a Wayland session and without one, and by --keyboard,
-// against the output chosen, the probes asked, the start-up line and the
-// warning.
+// against the output chosen, the probes asked, the start-up line and what
+// the user is told where nothing reaches native Wayland windows.
 #include "platform/linux/keyboard/keyboard_choice.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +49,14 @@ TEST(KeyboardChoice, TakesTheFirstAvailableOutputAndAsksNoFurther) {
       if (!wayland) {
         EXPECT_STREQ(plan.output->name, "x11");
         EXPECT_TRUE(asked.empty());
-        EXPECT_EQ(plan.warning, "");
+        EXPECT_EQ(plan.unreached, "");
         continue;
       }
       const std::size_t chosen = std::min(offered, probed);
       EXPECT_EQ(plan.output->name, names[chosen]);
       EXPECT_EQ(asked, std::vector<std::string>(names.begin(),
                                                 names.begin() + std::min(offered + 1, probed)));
-      EXPECT_EQ(plan.warning.empty(), offered < probed) << plan.warning;
+      EXPECT_EQ(plan.unreached.empty(), offered < probed) << plan.unreached;
     }
   }
 }
@@ -70,20 +70,19 @@ TEST(KeyboardChoice, KeyboardOptionDecidesAloneForEveryName) {
     ASSERT_NE(plan.output, nullptr);
     EXPECT_EQ(plan.output->name, name);
     EXPECT_FALSE(asked) << name;
-    EXPECT_EQ(plan.warning, "");
+    EXPECT_EQ(plan.unreached, "");
   }
 }
 
-TEST(KeyboardChoice, TheWarningNamesWhatWasTriedAndHowToFixIt) {
-  const std::string warning = PlanKeyboard(
-                                  {}, [] { return true; }, [](const OutputEntry&) { return false; })
-                                  .warning;
-  EXPECT_EQ(warning.rfind("zym-usb: warning: ", 0), 0u);
-  EXPECT_NE(warning.find("(wayland, mutter, kwin, uinput)"), std::string::npos) << warning;
-  EXPECT_NE(warning.find("through x11 (XTest)"), std::string::npos) << warning;
-  EXPECT_NE(warning.find("native Wayland windows will receive nothing"), std::string::npos);
-  EXPECT_NE(warning.find("README, section \"Wayland\""), std::string::npos);
-  EXPECT_EQ(warning.find('\n'), std::string::npos) << "one line";
+// A Wayland desktop that offers none of the outputs for its own windows
+// (Weston): XTest is the last resort, and every output that was probed is
+// named, in the order of the table, for the user to be told.
+TEST(KeyboardChoice, NothingForNativeWindowsNamesEveryOutputTried) {
+  const KeyboardPlan plan = PlanKeyboard(
+      {}, [] { return true; }, [](const OutputEntry&) { return false; });
+  ASSERT_NE(plan.output, nullptr);
+  EXPECT_STREQ(plan.output->name, "x11");
+  EXPECT_EQ(plan.unreached, "wayland, mutter, kwin, uinput");
 }
 
 TEST(KeyboardChoice, TheStartLineNamesOutputAndKeymap) {
