@@ -37,5 +37,8 @@ std::string KeyboardLine(const OutputEntry& output, const std::string& keymapNam
 // Chooses, opens the output and finds the keymap, says so on standard
 // error; nullptr with the reason in *error.
 std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, std::string* error);
+// The line ChooseKeyboard said, without the program's name ("typing through
+// ..."); empty before.
+const std::string& ChosenKeyboardLine();
 
 }  // namespace platform::linux_backend
