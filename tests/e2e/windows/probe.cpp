@@ -15,6 +15,8 @@
 //   zym-probe keyscan CHARACTER      VkKeyScanA of the character, in hex: the layout in use
 //   zym-probe activate form|target   brings zym-usb's form or the test's target to the
 //                                    foreground, as the user's click does; foreground=1|0
+//   zym-probe syscommand ID          chooses the entry ID (hex) of the task-bar button's
+//                                    system menu, as the user's click on it does
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // windows.h first: these build on it.
@@ -219,6 +221,14 @@ int Close() {
   HWND form = FindTopLevel(kFormClass, 0);
   if (form == nullptr) return 1;
   PostMessageA(form, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+// The command a click on a system-menu entry sends to its window.
+int SysCommand(const std::string& id) {
+  HWND application = FindTopLevel(kApplicationClass, 0);
+  if (application == nullptr) return 1;
+  PostMessageA(application, WM_SYSCOMMAND, std::strtoul(id.c_str(), nullptr, 16), 0);
   return 0;
 }
 
@@ -537,6 +547,7 @@ int main(int argc, char** argv) {
   if (command == "boxes" && argc == 3) return RunBoxes(argv[2]);
   if (command == "titled" && argc == 3) return Titled(argv[2]);
   if (command == "activate" && argc == 3) return Activate(argv[2]);
+  if (command == "syscommand" && argc == 3) return SysCommand(argv[2]);
   if (command == "keyscan" && argc == 3) {
     std::printf("keyscan=%04X\n", static_cast<unsigned>(VkKeyScanA(argv[2][0]) & 0xFFFF));
     return 0;
