@@ -247,3 +247,46 @@ def case_start_at_login(bins):
         check(os.listdir(autostart) == ["other.desktop"], "autostart: %s" % os.listdir(autostart))
     finally:
         s.close()
+
+
+def log_values(path):
+    with open(path) as f:
+        return [line.rstrip("\n").split(";")[1] for line in f]
+
+
+def case_log_switched_while_readings_arrive(bins):
+    """The log moved to another file in the dialog while readings come:
+    each reading in exactly one of the two files, in order, the old file's
+    ending where the new one's begins."""
+    s = Session(bins, "log-switched")
+    try:
+        old, new = s.path("old.csv"), s.path("new.csv")
+        os.makedirs(os.path.dirname(conf(s)))
+        with open(conf(s), "w") as f:
+            f.write("log = %s\n" % old)
+        start(s)
+        values = ["%d,%02d" % (i // 100, i % 100) for i in range(60)]
+        send(s, values[:20])
+        wait_title(s, " 0,19 m/s")
+        open_dialog(s)
+        send(s, values[20:40])  # while the dialog is open: held, and logged
+        # From "Nach jedem Messwert" to the log's path, past the fields
+        # that are off; the new path, OK.
+        keys(s, "Tab", "Tab", "Tab", "Tab", "ctrl+a")
+        s.x("xdotool", "type", "--delay", "10", new)
+        send(s, values[40:50])
+        keys(s, "Return")
+        said(s, "settings saved to")
+        closed(s)
+        # What waited is typed where the focus went with the dialog (here, on
+        # an X server without a window manager, nowhere): this case is the log's.
+        send(s, values[50:])
+        wait_title(s, " 0,59 m/s")
+        logged_old, logged_new = log_values(old), log_values(new)
+        expect_lines(logged_old + logged_new, values)
+        check(logged_old and logged_new, "old %d, new %d lines" % (len(logged_old),
+                                                                  len(logged_new)))
+        with open(conf(s)) as f:
+            check("\nlog = %s\n" % new in f.read(), "the file: %r" % open(conf(s)).read())
+    finally:
+        s.close()
