@@ -341,3 +341,24 @@ TEST(PauseTitleTest, CountsWhatWasNotTypedAndWhatWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pulled cable and its return change the title beneath the pause, never
+// the pause itself.
+TEST_F(HoldTest, ThePauseOutlastsACableThatGoesAndComesBack) {
+  ZYMUSB::SetPaused(true);
+  ZYMUSB::ShowTitle(ZYMUSB::CableMissingTitle);
+  EXPECT_EQ(app.Title(), " angehalten");
+  ZYMUSB::ShowTitle(ZYMUSB::ApplicationTitle);
+  Hand("1,23");
+  EXPECT_TRUE(ZYMUSB::Paused());
+  EXPECT_EQ(app.Title(), " angehalten - 1 Wert nicht getippt");
+  EXPECT_TRUE(keyboard.TypedText().empty());
+  ::testing::internal::CaptureStderr();
+  ZYMUSB::SetPaused(false);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(app.Title(), " 1,23 m/s");
+}
+
+}  // namespace
