@@ -288,3 +288,53 @@ def case_saved_settings_and_pause(bins):
     wait_for("the reading with Enter", lambda: received_text(received).endswith("2.34\n"), 30)
     expect("--after over the saved Tab", True, received_text(received).endswith("2.34\n"))
     expect("closed: exit code", 0, s.close_zym())
+
+
+MENU_SETTINGS = "0100"
+DIALOG = "Einstellungen - zym-usb"
+
+
+def case_settings_dialog_and_startup(bins):
+    """The Win32 dialog driven by keys from the task-bar button's menu: Tab
+    after each reading and start at login, OK: the INI under %APPDATA%, the
+    next reading with Tab, the Startup folder's shortcut; off again, exactly
+    that shortcut gone."""
+    s = WineSession(bins, "settings-dialog")
+    exe = s.install("full", s.build.standin)
+    roaming = os.path.join(s.env["WINEPREFIX"], "drive_c", "users",
+                           [u for u in os.listdir(os.path.join(s.env["WINEPREFIX"], "drive_c",
+                                                               "users")) if u != "Public"][0],
+                           "AppData", "Roaming")
+    ini = os.path.join(roaming, "zym-usb", "zym-usb.ini")
+    startup = os.path.join(roaming, "Microsoft", "Windows", "Start Menu", "Programs")
+    startup = os.path.join(startup, [d for d in os.listdir(startup) if d.lower() == "startup"][0])
+    others = sorted(os.listdir(startup))
+    readings = s.path("readings.txt")
+    received = s.path("received.txt")
+    open(readings, "wb").close()
+    start_zym(s, exe, [], {"ZYM_STANDIN_INPUT": winpath(readings)})
+    expect("main form shown", True, s.wait_form())
+    s.start_target(received, once=True)
+
+    def dialog(*keys):
+        s.probe("syscommand", MENU_SETTINGS)
+        expect("the dialog has the focus", "1", value("foreground", s.probe("foreground", DIALOG)))
+        s.x("xdotool", "key", "--delay", "30", *keys)
+        wait_for("the dialog to close", lambda: value("titled", s.probe("titled", DIALOG)) == "0",
+                 20)
+
+    dialog("Down", "alt+a", "Return")
+    with open(ini, "rb") as f:
+        text = f.read().decode("utf-8")
+    expect("the INI under %APPDATA% with Tab", True, "\r\nafter = {TAB}\r\n" in text)
+    expect("the Startup folder: the shortcut added", sorted(others + ["zym-usb.lnk"]),
+           sorted(os.listdir(startup)))
+    s.probe("activate", "target")
+    with open(readings, "ab") as f:
+        f.write(b"1,23\r\n")
+    wait_for("the reading with Tab", lambda: received_text(received) == "1,23\t", 30)
+    expect("typed with Tab, no restart", "1,23\t", received_text(received))
+
+    dialog("alt+a", "Return")
+    expect("the Startup folder: exactly the shortcut gone", others, sorted(os.listdir(startup)))
+    expect("closed: exit code", 0, s.close_zym())
