@@ -23,19 +23,19 @@ OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Option
   unsigned bit = 0;
   std::string* target = nullptr;
   if (name == "--before") {
-    bit = 1;
+    bit = OptionBefore;
     target = &options->before;
   } else if (name == "--after") {
-    bit = 2;
+    bit = OptionAfter;
     target = &options->after;
   } else if (name == "--log") {
-    bit = 4;
+    bit = OptionLog;
     target = &options->logPath;
   } else if (name == "--decimal-point") {
-    bit = 8;
+    bit = OptionDecimalPoint;
     options->decimalPoint = true;
   } else if (name == "--reconnect") {
-    bit = 16;
+    bit = OptionReconnect;
     options->reconnect = true;
   } else {
     return OptionParse::NotOurs;
@@ -88,11 +88,26 @@ const char* OptionsUsageText() {
          "                 instead of ending, and go on once it is back\n";
 }
 
+Options MergeOptions(const Options& lower, const Options& upper) {
+  Options merged = lower;
+  if ((upper.given & OptionBefore) != 0) merged.before = upper.before;
+  if ((upper.given & OptionAfter) != 0) merged.after = upper.after;
+  if ((upper.given & OptionLog) != 0) merged.logPath = upper.logPath;
+  if ((upper.given & OptionDecimalPoint) != 0) merged.decimalPoint = upper.decimalPoint;
+  if ((upper.given & OptionReconnect) != 0) merged.reconnect = upper.reconnect;
+  merged.given = lower.given | upper.given;
+  return merged;
+}
+
+std::string CheckKeyStringOption(const std::string& keys) {
+  return SendKey32::CheckKeyString(keys.c_str());
+}
+
 std::string CheckOptions(const Options& options) {
   for (const auto& [name, keys] :
        {std::pair<const char*, const std::string&>{"--before", options.before},
         {"--after", options.after}}) {
-    const std::string problem = SendKey32::CheckKeyString(keys.c_str());
+    const std::string problem = CheckKeyStringOption(keys);
     if (!problem.empty()) return std::string(name) + " \"" + keys + "\": " + problem;
   }
   return "";

@@ -15,8 +15,20 @@ struct Options {
   bool decimalPoint = false;  // the value's decimal comma is typed as a point
   std::string logPath;        // empty: no log
   bool reconnect = false;     // a missing or pulled cable is waited for
-  unsigned given = 0;         // the options named so far, each at most once
+  unsigned given = 0;         // the options named so far, each at most once (OptionBit)
 };
+
+// One bit of Options::given for each option.
+enum OptionBit : unsigned {
+  OptionBefore = 1,
+  OptionAfter = 2,
+  OptionLog = 4,
+  OptionDecimalPoint = 8,
+  OptionReconnect = 16,
+};
+
+// lower with every option that upper names taken from upper; given is both's.
+Options MergeOptions(const Options& lower, const Options& upper);
 
 // Set before Main runs; only read afterwards.
 extern Options ProgramOptions;
@@ -39,5 +51,8 @@ const char* OptionsUsageText();
 // them: "" when they are fine, else one line naming the option, its key
 // string and what is wrong.
 std::string CheckOptions(const Options& options);
+
+// The same for one key string: "" when it is fine, else what is wrong with it.
+std::string CheckKeyStringOption(const std::string& keys);
 
 }  // namespace ZYMUSB

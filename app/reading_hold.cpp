@@ -35,12 +35,18 @@ constexpr unsigned OwnWindowBit = platform::HoldCauseBit(platform::HoldCause::Ow
 std::string normalTitle;
 // A step of typing what is held is queued on the main thread.
 bool stepQueued = false;
+bool paused = false;
+std::size_t notTyped = 0;  // readings that arrived during this pause
 
 bool MayType() {
-  return platform::HoldCauses() == 0;
+  return platform::HoldCauses() == 0 && !paused;
 }
 
 void ShowCurrentTitle() {
+  if (paused) {
+    platform::App().SetTitle(PauseTitle(notTyped, held.size()).c_str());
+    return;
+  }
   platform::App().SetTitle(held.empty() ? normalTitle.c_str()
                                         : HoldTitle(held.size(), platform::HoldCauses()).c_str());
 }
@@ -151,7 +157,41 @@ void WatchHoldCauses() {
   if (platform::HoldCauses() != 0) CausesChanged();
 }
 
+std::string PauseTitle(std::size_t count, std::size_t waiting) {
+  std::string title = " angehalten";
+  if (count > 0)
+    title += " - " + std::to_string(count) + (count == 1 ? " Wert" : " Werte") + " nicht getippt";
+  if (waiting > 0)
+    title += (count > 0 ? ", " : " - ") + std::to_string(waiting) +
+             (waiting == 1 ? " Wert wartet" : " Werte warten");
+  return title;
+}
+
+void SetPaused(bool pause) {
+  if (pause == paused) return;
+  paused = pause;
+  if (paused) {
+    notTyped = 0;
+    std::fprintf(stderr, "zym-usb: typing paused: readings are shown and logged, not typed\n");
+  } else {
+    std::fprintf(stderr, "zym-usb: typing goes on (%zu %s not typed while paused)\n", notTyped,
+                 notTyped == 1 ? "reading was" : "readings were");
+  }
+  std::fflush(stderr);
+  ShowCurrentTitle();
+  QueueStep();
+}
+
+bool Paused() {
+  return paused;
+}
+
 void DeliverReading(const std::string& value) {
+  if (paused) {
+    ++notTyped;
+    ShowCurrentTitle();
+    return;
+  }
   // Behind older readings, whatever the causes say now: the order is kept.
   if (!held.empty() || !MayType()) {
     Hold(value);
@@ -177,6 +217,8 @@ std::size_t HeldReadings() {
 void ClearHold() {
   held.clear();
   normalTitle.clear();
+  paused = false;
+  notTyped = 0;
   stepQueued = false;
   toldCauses = 0;
   platform::SetHoldCauseListener(nullptr);

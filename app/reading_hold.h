@@ -32,7 +32,18 @@ std::string HoldTitle(std::size_t waiting, unsigned causes);
 
 std::size_t HeldReadings();
 
-// Nothing held, no title, no watch (a test's fresh start).
+// The user's pause: readings that arrive meanwhile are shown and logged but
+// never typed, not even afterwards, since not typing them is what the user
+// chose; the title counts them. Readings held before the pause wait on
+// through it. One line on standard error at each change.
+void SetPaused(bool paused);
+bool Paused();
+
+// The title while paused: " angehalten - 3 Werte nicht getippt"; with
+// readings held from before, ", 2 Werte warten" after it.
+std::string PauseTitle(std::size_t notTyped, std::size_t waiting);
+
+// Nothing held, no pause, no title, no watch (a test's fresh start).
 void ClearHold();
 
 }  // namespace ZYMUSB

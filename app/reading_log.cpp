@@ -57,20 +57,45 @@ std::string LogLine(const platform::LocalTime& t, std::string_view value) {
   return line;
 }
 
-void OpenReadingLog(const std::string& path) {
-  if (path.empty()) return;
+namespace {
+// Opens the log at start; false when the box has been shown.
+bool OpenAtStart(const std::string& path, const char* mend) {
+  if (path.empty()) return true;
   std::string reason;
   if (!platform::Log()->Open(path, &reason)) {
     platform::LogFile& log = *platform::Log();
     const std::string text = platform::Ansi("Die Protokolldatei ") + log.Shown(path) +
                              platform::Ansi(" lässt sich nicht öffnen: ") + log.Shown(reason);
-    const std::string mend =
-        platform::Ansi("Den Ordner anlegen oder mit --log eine andere Datei wählen.");
-    platform::ShowErrorBox(text.c_str(), mend.c_str());
-    platform::App().EndProcess(1);
+    platform::ShowErrorBox(text.c_str(), platform::Ansi(mend).c_str());
+    return false;
   }
   logPath = path;
   logging = true;
+  return true;
+}
+}  // namespace
+
+void OpenReadingLog(const std::string& path) {
+  if (!OpenAtStart(path, "Den Ordner anlegen oder mit --log eine andere Datei wählen."))
+    platform::App().EndProcess(1);
+}
+
+void OpenSavedReadingLog(const std::string& path) {
+  OpenAtStart(path,
+              "zym-usb läuft ohne Protokoll weiter: den Ordner anlegen oder unter "
+              "„Einstellungen…“ eine andere Datei wählen.");
+}
+
+bool SwitchReadingLog(const std::string& path, std::string* reason) {
+  if (path.empty()) {
+    CloseReadingLog();
+    return true;
+  }
+  if (path == logPath) return true;
+  if (!platform::Log()->Open(path, reason)) return false;
+  logPath = path;
+  logging = true;
+  return true;
 }
 
 const std::string& LogPath() {

@@ -17,7 +17,17 @@ std::string LogLine(const platform::LocalTime& time, std::string_view value);
 // exit code 1.
 void OpenReadingLog(const std::string& path);
 
-// The log's path, empty without --log.
+// The same for a log named by the saved settings: a file that cannot be
+// opened is shown in the box, and the program goes on without a log.
+void OpenSavedReadingLog(const std::string& path);
+
+// Switches the log to path while the program runs: the new file is opened
+// before the old one is let go, so that no reading is lost between them.
+// Empty: no log from now on. False with *reason (the system's text) when the
+// new file cannot be opened; the old one then stays in use.
+bool SwitchReadingLog(const std::string& path, std::string* reason);
+
+// The log's path, empty without a log.
 const std::string& LogPath();
 
 // No log from now on (a test's fresh start).

@@ -4,7 +4,9 @@
 #include "app/options.h"
 #include "app/reading_hold.h"
 #include "app/reading_log.h"
+#include "app/settings.h"
 #include "app/startup_fault.h"
+#include "app/window_menu.h"
 #include "app/zym_usb.h"
 #include "device/d2xx_unit.h"
 #include "platform/application.h"
@@ -26,7 +28,12 @@ void Main() {
   app.Initialize();
   // Before the open, so that the task-bar button is named whatever the open does.
   ShowTitle(ApplicationTitle);
-  OpenReadingLog(ProgramOptions.logPath);
+  // A log the command line names must open; a saved one that cannot is
+  // shown, and the program goes on without it.
+  if ((CommandLineOptions() & OptionLog) != 0)
+    OpenReadingLog(ProgramOptions.logPath);
+  else
+    OpenSavedReadingLog(ProgramOptions.logPath);
 
   D2XXUnit::WaitForCable = ProgramOptions.reconnect;
   // Without --reconnect a missing cable is reported and ends the process here.
@@ -38,6 +45,7 @@ void Main() {
   // Before the window exists, whose focus is one of the causes.
   WatchHoldCauses();
 
+  InstallWindowMenu();
   app.CreateForm(Form1Description, CreateForm1);
   app.Run();
   // The window is closed. End at once, whatever the reader thread is doing; a

@@ -19,7 +19,7 @@ char DeviceDescription[DeviceDescriptionSize] = {};
 DWORD RxQueueCount = 0;
 BYTE InBuffer[InBufferSize] = {};
 
-bool WaitForCable = false;
+std::atomic<bool> WaitForCable = false;
 bool CableLost = false;
 
 namespace {

@@ -59,8 +59,9 @@ void CloseDevice();
 // With --reconnect: a status that means the cable is missing (2, device not
 // found; 4, I/O error) is not reported; the operation sets CableLost and
 // returns, so that the caller can wait for the cable. Set by the start-up
-// before the open. Every other failure is reported as always.
-extern bool WaitForCable;
+// before the open, and by the settings dialog while the reader runs. Every
+// other failure is reported as always.
+extern std::atomic<bool> WaitForCable;
 constexpr bool MeansNoCable(FT_STATUS status) {
   return status == platform::FT_DEVICE_NOT_FOUND || status == platform::FT_IO_ERROR;
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/form_description.h"
+#include "platform/settings_dialog.h"
 
 namespace platform {
 
@@ -55,6 +57,13 @@ class Application {
   // keys would go, and reports what it finds with SetHoldCause. A platform
   // that learns of every cause by events has nothing to look at.
   virtual void CheckTypingTarget() {}
+  // The window's menu, set before the message loop runs. While the menu or
+  // a dialog of its is open, zym-usb's own window is a cause of the hold.
+  virtual void SetWindowMenu(WindowMenu /*menu*/) {}
+  // The settings dialog, modal; returns once it is closed.
+  virtual void ShowSettingsDialog(SettingsDialog& /*dialog*/) {}
+  // "Über zym-usb…", modal, its text copyable (UTF-8).
+  virtual void ShowAboutBox(const std::string& /*text*/) {}
 };
 
 // Why the readings cannot go where the user means them just now: while any

@@ -88,6 +88,7 @@ add_library(zym_linux_application STATIC
   application/form_style.cpp
   application/main_form.cpp
   application/qt_application.cpp
+  application/settings_dialog_qt.cpp
   application/x11_icon_name.cpp)
 target_link_libraries(zym_linux_application PUBLIC zym_platform zym_linux_x11 Qt6::Widgets X11::X11
                                                    PkgConfig::WAYLAND_CLIENT
@@ -101,7 +102,7 @@ zym_warnings(zym_linux_application)
 # The program.
 add_executable(zym-usb main.cpp)
 target_compile_definitions(zym-usb PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
-target_link_libraries(zym-usb PRIVATE zym_app zym_linux_command_line zym_linux_driver zym_linux_log zym_linux_keyboard zym_linux_wayland_keyboard
+target_link_libraries(zym-usb PRIVATE zym_app zym_linux_command_line zym_linux_driver zym_linux_log zym_linux_settings zym_linux_keyboard zym_linux_wayland_keyboard
                                       zym_linux_application zym_linux_session)
 set_target_properties(zym-usb PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 zym_warnings(zym-usb)

@@ -15,3 +15,8 @@ zym_warnings(zym_linux_driver)
 add_library(zym_linux_log STATIC log/posix_log_file.cpp)
 target_link_libraries(zym_linux_log PUBLIC zym_platform)
 zym_warnings(zym_linux_log)
+
+# The saved settings and the autostart entry, in the XDG config folder.
+add_library(zym_linux_settings STATIC settings/xdg_settings_store.cpp)
+target_link_libraries(zym_linux_settings PUBLIC zym_platform)
+zym_warnings(zym_linux_settings)

@@ -6,7 +6,9 @@
 
 #include "app/command_line.h"
 #include "app/options.h"
+#include "app/settings.h"
 #include "app/startup_fault.h"
+#include "app/window_menu.h"
 #include "app/zymusb.h"
 #include "platform/application.h"
 #include "platform/keyboard.h"
@@ -17,6 +19,7 @@
 #include "platform/linux/keyboard_fault.h"
 #include "platform/linux/log/posix_log_file.h"
 #include "platform/linux/session/lock_watch.h"
+#include "platform/linux/settings/xdg_settings_store.h"
 #include "platform/linux/x11/connection_lost.h"
 #include "platform/sync.h"
 
@@ -39,7 +42,6 @@ int main(int argc, char** argv) {
   if (commandLine.common.action == ZYMUSB::CommandLine::Action::Error)
     ZYMUSB::ReportStartupFault(ZYMUSB::CommandLineFault(commandLine.common.error), 2);
 
-  ZYMUSB::ProgramOptions = commandLine.common.options;
   static platform::linux_backend::PosixLogFile log;
   platform::SetLog(&log);
 
@@ -62,6 +64,18 @@ int main(int argc, char** argv) {
   // Whatever ends the process, no key is left held down on the output.
   application.AddExitHook([] { keyboard->ReleaseHeldKeys(); });
   platform::SetKeyboard(keyboard);
+
+  // The saved settings under the command line, their key strings checked
+  // with the keyboard now in use.
+  static platform::linux_backend::XdgSettingsStore settings =
+      platform::linux_backend::XdgSettingsStore::ForThisUser();
+  platform::SetSettingsStore(&settings);
+  ZYMUSB::LoadSettings(commandLine.common.options);
+  ZYMUSB::About.version = ZYM_VERSION;
+  ZYMUSB::About.keyboard = platform::linux_backend::ChosenKeyboardLine();
+  ZYMUSB::About.cable = commandLine.devicePath.empty()
+                            ? "\"ZYM / USB\", nach seiner Beschreibung gesucht"
+                            : commandLine.devicePath;
 
   // Before the driver is chosen, whose failure would show a box: a key string
   // the user mistyped is told as such (Main checks it again, on every platform).

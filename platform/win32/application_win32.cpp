@@ -114,6 +114,11 @@ void Win32Application::SetIcon(const Icon& icon) {
 Form& Win32Application::CreateForm(const FormDescription& description,
                                    const std::function<void(Form&)>& onCreate) {
   mainForm_ = std::make_unique<Win32Form>(description, window_);
+  mainForm_->SetMessageHook(
+      [this](unsigned message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        return MenuMessage(message, wParam, lParam, result);
+      });
+  AddMenuEntries(mainForm_->Window());
   onCreate(*mainForm_);
   return *mainForm_;
 }
@@ -152,8 +157,8 @@ void Win32Application::WakeMainThread() {
 }
 
 bool Win32Application::Handle(unsigned message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  (void)lParam;
   const auto form = mainForm_ != nullptr ? static_cast<::HWND>(mainForm_->Window()) : nullptr;
+  if (message != WM_CONTEXTMENU && MenuMessage(message, wParam, lParam, result)) return true;
   switch (message) {
     case kRunSyncCalls:
       RunPendingSyncCalls();

@@ -24,6 +24,9 @@ class Win32Application final : public Application {
   void ShowErrorBox(const char* text) override;
   void WakeMainThread() override;
   void CheckTypingTarget() override;
+  void SetWindowMenu(WindowMenu menu) override;
+  void ShowSettingsDialog(SettingsDialog& dialog) override;
+  void ShowAboutBox(const std::string& text) override;
   // Looks again only while a switch away from zym-usb's window is pending.
   void CheckPendingSwitch();
 
@@ -33,6 +36,12 @@ class Win32Application final : public Application {
  private:
   // Arms or ends the re-check of a pending switch.
   void FollowPendingSwitch();
+  // The menu's entries in a window's system menu, and their commands from
+  // it or from the menu of a right-click; true: one of them.
+  void AddMenuEntries(HWND window);
+  bool MenuMessage(unsigned message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  void RunMenuCommand(unsigned id);
+  void OwnUiOpened(bool open);
 
   HWND window_ = nullptr;
   Win32Icon icon_;
@@ -40,6 +49,7 @@ class Win32Application final : public Application {
   bool formHiddenWhileMinimized_ = false;
   Win32SessionApi sessionApi_;
   std::unique_ptr<TypingTarget> typingTarget_;
+  WindowMenu menu_;
 };
 
 }  // namespace platform::win32

@@ -121,6 +121,7 @@ void Win32Form::Show() {
 }
 
 bool Win32Form::Handle(unsigned message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (hook_ && hook_(message, wParam, lParam, result)) return true;
   switch (message) {
     case WM_GETMINMAXINFO: {
       // The constraints: never larger than designed, maximised included; smaller is fine.

@@ -2,6 +2,7 @@
 // application window, with its one panel and a tooltip for its hint.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/application.h"
@@ -26,6 +27,9 @@ class Win32Form final : public Form {
 
   // Handles a message of the form's window; false: the default handling applies.
   bool Handle(unsigned message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // Sees each message first (the window's menu); true: handled.
+  using MessageHook = std::function<bool(unsigned, WPARAM, LPARAM, LRESULT&)>;
+  void SetMessageHook(MessageHook hook) { hook_ = std::move(hook); }
 
  private:
   int Scale(int designPixels) const;
@@ -39,6 +43,7 @@ class Win32Form final : public Form {
   bool shown_ = false;
   Win32Icon icon_;
   std::unique_ptr<Win32Panel> panel_;
+  MessageHook hook_;
 };
 
 // Pixels per inch of the screen (the system's DPI).

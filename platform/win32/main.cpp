@@ -5,7 +5,9 @@
 
 #include "app/command_line.h"
 #include "app/options.h"
+#include "app/settings.h"
 #include "app/startup_fault.h"
+#include "app/window_menu.h"
 #include "app/zymusb.h"
 #include "platform/log_file.h"
 #include "platform/sync.h"
@@ -14,6 +16,7 @@
 #include "platform/win32/driver_ftd2xx.h"
 #include "platform/win32/keyboard_user32.h"
 #include "platform/win32/log_file_win32.h"
+#include "platform/win32/settings_store_win32.h"
 #include "platform/win32/windows_api.h"
 
 #ifndef ZYM_VERSION
@@ -55,9 +58,15 @@ int main(int argc, char** argv) {
   ZYMUSB::HelpCommand = "zym-usb.exe --help";
   if (commandLine.action == ZYMUSB::CommandLine::Action::Error)
     ZYMUSB::ReportStartupFault(ZYMUSB::CommandLineFault(commandLine.error), 2);
-  ZYMUSB::ProgramOptions = commandLine.options;
-
   platform::SetKeyboard(&keyboard);
+  // The machine's defaults, the user's saved settings, the command line on
+  // top; their key strings checked with the keyboard layout in use.
+  static platform::win32::Win32SettingsStore settings;
+  platform::SetSettingsStore(&settings);
+  ZYMUSB::LoadSettings(commandLine.options);
+  ZYMUSB::About.version = ZYM_VERSION;
+  ZYMUSB::About.keyboard = "user32 (keybd_event, SendInput) mit dem Tastaturlayout von Windows";
+  ZYMUSB::About.cable = "\"ZYM / USB\" über ftd2xx.dll, nach seiner Beschreibung gesucht";
   // Before the driver is loaded, whose failure would show a box: a key string
   // the user mistyped is told as such (Main checks it again, on every platform).
   if (const std::string problem = ZYMUSB::CheckOptions(ZYMUSB::ProgramOptions); !problem.empty())

@@ -109,8 +109,13 @@ void TypingTarget::Check() {
   }
   ownWindow_ = ownWindow;
   SetHoldCause(HoldCause::SessionLocked, sessionLocked_ || !InputDesktopIsOurs());
-  SetHoldCause(HoldCause::OwnWindow, ownWindow || switchPending_);
+  SetHoldCause(HoldCause::OwnWindow, ownWindow || switchPending_ || ownUiOpen_ > 0);
   SetHoldCause(HoldCause::ElevatedWindow, elevated);
+}
+
+void TypingTarget::SetOwnUiOpen(bool open) {
+  ownUiOpen_ += open ? 1 : -1;
+  SetHoldCause(HoldCause::OwnWindow, ownWindow_ || switchPending_ || ownUiOpen_ > 0);
 }
 
 }  // namespace platform::win32

@@ -35,6 +35,9 @@ class TypingTarget {
   // The foreground has left zym-usb's window but the switch is not complete:
   // the readings wait for the check at the event that completes it.
   bool SwitchPending() const { return switchPending_; }
+  // zym-usb's menu or one of its dialogs is open: its own window is a cause
+  // wherever the foreground is (the task-bar button's menu leaves it).
+  void SetOwnUiOpen(bool open);
 
  private:
   bool InputDesktopIsOurs();
@@ -46,6 +49,7 @@ class TypingTarget {
   bool sessionLocked_ = false;
   bool ownWindow_ = false;  // as the last check found it
   bool switchPending_ = false;
+  int ownUiOpen_ = 0;
 };
 
 }  // namespace platform::win32

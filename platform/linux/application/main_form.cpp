@@ -1,7 +1,9 @@
 #include "platform/linux/application/main_form.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "platform/linux/application/ansi_text.h"
@@ -69,6 +71,13 @@ MainForm::MainForm(const FormDescription& description, QIcon icon)
     panel_->setGeometry(scale_(d.panel.left), scale_(d.panel.top), scale_(d.panel.width),
                         scale_(d.panel.height));
   }
+  // The menu key gives a context menu event of its own; Shift+F10 is the
+  // other key that people know for it.
+  auto* shiftF10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+  connect(shiftF10, &QShortcut::activated, this, [this] {
+    if (menuWanted_) menuWanted_(mapToGlobal(rect().center()));
+  });
+
   // The native window exists from here on, so its properties can be set
   // before it is first shown.
   winId();
@@ -86,6 +95,17 @@ void MainForm::PlaceAndShow() {
     move(scale_(description_.left), scale_(description_.top));
   }
   show();
+}
+
+void MainForm::OnMenuWanted(std::function<void(QPoint)> wanted) {
+  menuWanted_ = std::move(wanted);
+}
+
+void MainForm::contextMenuEvent(QContextMenuEvent* event) {
+  if (!menuWanted_) return QWidget::contextMenuEvent(event);
+  event->accept();
+  menuWanted_(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                          : mapToGlobal(rect().center()));
 }
 
 void MainForm::SetIconName(const QString& name) {

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QWidget>
+#include <functional>
 
 #include "platform/application.h"
 #include "platform/form_description.h"
@@ -32,12 +33,19 @@ class MainForm final : public QWidget, public Form {
   void PlaceAndShow();
   // WM_ICON_NAME and _NET_WM_ICON_NAME.
   void SetIconName(const QString& name);
+  // Asked for the window's menu at a point of the screen: a right-click, the
+  // menu key, Shift+F10.
+  void OnMenuWanted(std::function<void(QPoint)> wanted);
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   FormDescription description_;
   DesignScale scale_;
   QtIcon icon_;
   BevelPanel* panel_;
+  std::function<void(QPoint)> menuWanted_;
 };
 
 }  // namespace platform::linux_backend

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QShortcut>
@@ -23,6 +24,7 @@
 #include "platform/linux/application/ansi_text.h"
 #include "platform/linux/application/desktop_check.h"
 #include "platform/linux/application/main_form.h"
+#include "platform/linux/application/settings_dialog_qt.h"
 #include "platform/linux/x11/connection_lost.h"
 #include "platform/sync.h"
 
@@ -114,8 +116,61 @@ void QtApplication::FollowOwnFocus() {
   // Any window of zym-usb's own with the focus (the main window, a box) would
   // receive the keys itself: readings wait until the focus is elsewhere.
   QObject::connect(qApp, &QGuiApplication::focusWindowChanged, mainThreadEvents_.get(),
-                   [](QWindow* window) { SetHoldCause(HoldCause::OwnWindow, window != nullptr); });
-  SetHoldCause(HoldCause::OwnWindow, QGuiApplication::focusWindow() != nullptr);
+                   [this] { ReportOwnWindow(); });
+  ReportOwnWindow();
+}
+
+void QtApplication::ReportOwnWindow() {
+  SetHoldCause(HoldCause::OwnWindow, QGuiApplication::focusWindow() != nullptr || ownUiOpen_ > 0);
+}
+
+void QtApplication::OwnUiOpened(bool open) {
+  ownUiOpen_ += open ? 1 : -1;
+  ReportOwnWindow();
+}
+
+void QtApplication::SetWindowMenu(WindowMenu menu) {
+  menu_ = std::move(menu);
+  if (form_ != nullptr) form_->OnMenuWanted([this](QPoint at) { ShowWindowMenu(at); });
+}
+
+void QtApplication::ShowWindowMenu(QPoint at) {
+  if (!menu_.settings) return;
+  std::function<void()> chosen;
+  {
+    QMenu menu(form_.get());
+    QAction* settings = menu.addAction(QStringLiteral("&Einstellungen…"));
+    const bool paused = menu_.paused && menu_.paused();
+    QAction* pause =
+        menu.addAction(paused ? QStringLiteral("&Fortsetzen") : QStringLiteral("&Anhalten"));
+    menu.addSeparator();
+    QAction* about = menu.addAction(QStringLiteral("Ü&ber zym-usb…"));
+    OwnUiOpened(true);
+    QAction* action = menu.exec(at);
+    OwnUiOpened(false);
+    if (action == settings) chosen = menu_.settings;
+    if (action == pause) chosen = menu_.togglePause;
+    if (action == about) chosen = menu_.about;
+  }
+  // The menu and its shortcuts are gone before what it chose opens a dialog
+  // whose own shortcuts might be the same letters.
+  if (chosen) chosen();
+}
+
+void QtApplication::ShowSettingsDialog(SettingsDialog& program) {
+  Initialize();
+  QtSettingsDialog dialog(program, form_.get());
+  OwnUiOpened(true);
+  dialog.exec();
+  OwnUiOpened(false);
+}
+
+void QtApplication::ShowAboutBox(const std::string& text) {
+  Initialize();
+  OwnUiOpened(true);
+  ShowBox(form_.get(), QMessageBox::Information, QStringLiteral("Über zym-usb"),
+          QString::fromStdString(text));
+  OwnUiOpened(false);
 }
 
 void QtApplication::WatchReadable(int fd, std::function<void()> ready) {
@@ -172,6 +227,7 @@ Form& QtApplication::CreateForm(const FormDescription& description,
   Initialize();
   form_ = std::make_unique<MainForm>(description, QIcon(QStringLiteral(":/zym-usb.png")));
   form_->SetIconName(title_);
+  if (menu_.settings) form_->OnMenuWanted([this](QPoint at) { ShowWindowMenu(at); });
   if (onCreate) onCreate(*form_);
   return *form_;
 }
@@ -234,7 +290,7 @@ void QtApplication::CheckTypingTarget() {
   if (reply == nullptr) return;
   const xcb_window_t focus = reply->focus;
   std::free(reply);
-  bool own = false;
+  bool own = ownUiOpen_ > 0;
   for (const QWindow* window : QGuiApplication::topLevelWindows())
     own = own || (window->handle() != nullptr && window->winId() == focus);
   SetHoldCause(HoldCause::OwnWindow, own);

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -45,6 +46,9 @@ class QtApplication final : public Application {
   // change only when its event has been read, and a reading that comes
   // between must not go to zym-usb's own window.
   void CheckTypingTarget() override;
+  void SetWindowMenu(WindowMenu menu) override;
+  void ShowSettingsDialog(SettingsDialog& dialog) override;
+  void ShowAboutBox(const std::string& text) override;
 
  private:
   void OnGuiThread(const std::function<void()>& call);
@@ -54,6 +58,12 @@ class QtApplication final : public Application {
   // Reports zym-usb's own windows having the focus as a cause of the hold.
   void FollowOwnFocus();
   [[noreturn]] void EndBySignal(int signalNumber);
+  // The window's menu at the point; what it chooses runs once it is closed.
+  void ShowWindowMenu(QPoint at);
+  // While the menu or a dialog of it is open, zym-usb's own window is a
+  // cause of the hold, wherever the X focus is.
+  void OwnUiOpened(bool open);
+  void ReportOwnWindow();
 
   int& argc_;
   char** argv_;
@@ -62,6 +72,8 @@ class QtApplication final : public Application {
   std::unique_ptr<MainForm> form_;
   QString title_;
   std::vector<std::function<void()>> exitHooks_;
+  WindowMenu menu_;
+  int ownUiOpen_ = 0;
 };
 
 }  // namespace platform::linux_backend

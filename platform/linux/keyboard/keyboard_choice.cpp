@@ -40,6 +40,14 @@ std::string KeyboardLine(const OutputEntry& output, const std::string& keymapNam
          keymapName + "\" (" + keymapSource + ")";
 }
 
+namespace {
+std::string chosenLine;
+}  // namespace
+
+const std::string& ChosenKeyboardLine() {
+  return chosenLine;
+}
+
 std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, std::string* error,
                                               std::string* unreached) {
   NamedKeymap named;
@@ -69,9 +77,10 @@ std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, st
   }
 
   const char* name = xkb_keymap_layout_get_name(opened.keymap.get(), opened.layout);
-  std::fprintf(
-      stderr, "%s\n",
-      KeyboardLine(*plan.output, name != nullptr ? name : "?", opened.keymapSource).c_str());
+  const std::string line =
+      KeyboardLine(*plan.output, name != nullptr ? name : "?", opened.keymapSource);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  chosenLine = line.substr(line.find(' ') + 1);
   return std::make_unique<LinuxKeyboard>(std::move(opened));
 }
 

@@ -44,5 +44,8 @@ std::string KeyboardLine(const OutputEntry& output, const std::string& keymapNam
 // the user, who sees no native Wayland window receive a key.
 std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, std::string* error,
                                               std::string* unreached = nullptr);
+// The line ChooseKeyboard said, without the program's name ("typing through
+// ..."); empty before.
+const std::string& ChosenKeyboardLine();
 
 }  // namespace platform::linux_backend

@@ -58,7 +58,10 @@ class Session:
         os.mkdir(runtime, 0o700)
         self.env = {k: v for k, v in os.environ.items()
                     if not k.startswith(("QT_", "XAUTHORITY", "ZYM_", "XMODIFIERS"))}
-        self.env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8")
+        # The saved settings and the autostart entry: the session's own, never the user's.
+        self.config_home = self.path("config")
+        self.env.update(DISPLAY=self.display, XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8",
+                        XDG_CONFIG_HOME=self.config_home)
 
     def x(self, *args, check_rc=True):
         """Runs an X client of the session and returns its standard output."""

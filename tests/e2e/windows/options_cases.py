@@ -229,3 +229,112 @@ def case_reconnect(bins):
     open(unplugged, "w").close()
     wait_title(s, " Kabel fehlt")
     expect("closed while waiting: exit code", 0, s.close_zym(5))
+
+
+# The entries of the window's menu, as the system menu sends them.
+MENU_PAUSE = "0110"
+
+
+def case_saved_settings_and_pause(bins):
+    """Tab saved in %APPDATA%\\zym-usb\\zym-usb.ini (CR LF, a byte order
+    mark) over the machine's %ProgramData% file, the command line over both;
+    Anhalten from the task-bar button's menu: a reading shown and counted,
+    not typed; Fortsetzen types the next."""
+    s = WineSession(bins, "saved-settings")
+    exe = s.install("full", s.build.standin)
+    drive = os.path.join(s.env["WINEPREFIX"], "drive_c")
+    users = os.path.join(drive, "users")
+    user = [u for u in os.listdir(users) if u != "Public"][0]
+    saved = os.path.join(users, user, "AppData", "Roaming", "zym-usb", "zym-usb.ini")
+    machine = os.path.join(drive, "ProgramData", "zym-usb", "zym-usb.ini")
+    for path, text in ((saved, b"\xef\xbb\xbf[zym-usb]\r\nafter = {TAB}\r\n"),
+                       (machine, b"[zym-usb]\r\nafter=~\r\ndecimal-point=1\r\n")):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(text)
+    readings = s.path("readings.txt")
+    received = s.path("received.txt")
+    open(readings, "wb").close()
+    start_zym(s, exe, [], {"ZYM_STANDIN_INPUT": winpath(readings)})
+    expect("main form shown", True, s.wait_form())
+    s.start_target(received)
+    with open(readings, "ab") as f:
+        f.write(b"1,23\r\n")
+    wait_for("the first reading", lambda: received_text(received) == "1.23\t", 30)
+    expect("the user's Tab over the machine's Enter, the machine's point", "1.23\t",
+           received_text(received))
+
+    s.probe("syscommand", MENU_PAUSE)
+    wait_title(s, " angehalten")
+    with open(readings, "ab") as f:
+        f.write(b"4,56\r\n")
+    wait_title(s, " angehalten - 1 Wert nicht getippt")
+    expect("paused: shown", "4,56 m/s", value("panel_text", s.probe("windows")))
+    s.probe("syscommand", MENU_PAUSE)
+    wait_title(s, " 4,56 m/s")
+    with open(readings, "ab") as f:
+        f.write(b"7,89\r\n")
+    wait_for("the reading after Fortsetzen", lambda: received_text(received) == "1.23\t7.89\t", 30)
+    expect("the paused one never typed", "1.23\t7.89\t", received_text(received))
+    expect("closed: exit code", 0, s.close_zym())
+
+    # The command line over both files, for its run.
+    open(received, "wb").close()
+    start_zym(s, exe, ["--after", "~"], {"ZYM_STANDIN_INPUT": winpath(readings)})
+    expect("main form shown again", True, s.wait_form())
+    s.probe("activate", "target")
+    with open(readings, "ab") as f:
+        f.write(b"2,34\r\n")
+    wait_for("the reading with Enter", lambda: received_text(received).endswith("2.34\n"), 30)
+    expect("--after over the saved Tab", True, received_text(received).endswith("2.34\n"))
+    expect("closed: exit code", 0, s.close_zym())
+
+
+MENU_SETTINGS = "0100"
+DIALOG = "Einstellungen - zym-usb"
+
+
+def case_settings_dialog_and_startup(bins):
+    """The Win32 dialog driven by keys from the task-bar button's menu: Tab
+    after each reading and start at login, OK: the INI under %APPDATA%, the
+    next reading with Tab, the Startup folder's shortcut; off again, exactly
+    that shortcut gone."""
+    s = WineSession(bins, "settings-dialog")
+    exe = s.install("full", s.build.standin)
+    roaming = os.path.join(s.env["WINEPREFIX"], "drive_c", "users",
+                           [u for u in os.listdir(os.path.join(s.env["WINEPREFIX"], "drive_c",
+                                                               "users")) if u != "Public"][0],
+                           "AppData", "Roaming")
+    ini = os.path.join(roaming, "zym-usb", "zym-usb.ini")
+    startup = os.path.join(roaming, "Microsoft", "Windows", "Start Menu", "Programs")
+    startup = os.path.join(startup, [d for d in os.listdir(startup) if d.lower() == "startup"][0])
+    others = sorted(os.listdir(startup))
+    readings = s.path("readings.txt")
+    received = s.path("received.txt")
+    open(readings, "wb").close()
+    start_zym(s, exe, [], {"ZYM_STANDIN_INPUT": winpath(readings)})
+    expect("main form shown", True, s.wait_form())
+    s.start_target(received, once=True)
+
+    def dialog(*keys):
+        s.probe("syscommand", MENU_SETTINGS)
+        expect("the dialog has the focus", "1", value("foreground", s.probe("foreground", DIALOG)))
+        s.x("xdotool", "key", "--delay", "30", *keys)
+        wait_for("the dialog to close", lambda: value("titled", s.probe("titled", DIALOG)) == "0",
+                 20)
+
+    dialog("Down", "alt+a", "Return")
+    with open(ini, "rb") as f:
+        text = f.read().decode("utf-8")
+    expect("the INI under %APPDATA% with Tab", True, "\r\nafter = {TAB}\r\n" in text)
+    expect("the Startup folder: the shortcut added", sorted(others + ["zym-usb.lnk"]),
+           sorted(os.listdir(startup)))
+    s.probe("activate", "target")
+    with open(readings, "ab") as f:
+        f.write(b"1,23\r\n")
+    wait_for("the reading with Tab", lambda: received_text(received) == "1,23\t", 30)
+    expect("typed with Tab, no restart", "1,23\t", received_text(received))
+
+    dialog("alt+a", "Return")
+    expect("the Startup folder: exactly the shortcut gone", others, sorted(os.listdir(startup)))
+    expect("closed: exit code", 0, s.close_zym())

@@ -15,6 +15,10 @@
 //   zym-probe keyscan CHARACTER      VkKeyScanA of the character, in hex: the layout in use
 //   zym-probe activate form|target   brings zym-usb's form or the test's target to the
 //                                    foreground, as the user's click does; foreground=1|0
+//   zym-probe foreground TITLE       until the foreground window has that caption and
+//                                    the focus inside it (10 s at most); foreground=1|0
+//   zym-probe syscommand ID          chooses the entry ID (hex) of the task-bar button's
+//                                    system menu, as the user's click on it does
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // windows.h first: these build on it.
@@ -222,6 +226,14 @@ int Close() {
   return 0;
 }
 
+// The command a click on a system-menu entry sends to its window.
+int SysCommand(const std::string& id) {
+  HWND application = FindTopLevel(kApplicationClass, 0);
+  if (application == nullptr) return 1;
+  PostMessageA(application, WM_SYSCOMMAND, std::strtoul(id.c_str(), nullptr, 16), 0);
+  return 0;
+}
+
 // What the user's click does. Wine lets a program of the same desktop
 // bring any window to the foreground.
 int Activate(const std::string& which) {
@@ -248,6 +260,23 @@ int Titled(const char* title) {
       reinterpret_cast<LPARAM>(&count));
   std::printf("titled=%d\n", count.n);
   return 0;
+}
+
+int Foreground(const char* title) {
+  for (int i = 0; i < 500; ++i) {
+    HWND window = GetForegroundWindow();
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (window != nullptr && Text(window) == title &&
+        GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
+        info.hwndFocus != nullptr && IsChild(window, info.hwndFocus)) {
+      std::printf("foreground=1\n");
+      return 0;
+    }
+    Sleep(20);
+  }
+  std::printf("foreground=0\n");
+  return 1;
 }
 
 int Version(const char* exe) {
@@ -537,6 +566,8 @@ int main(int argc, char** argv) {
   if (command == "boxes" && argc == 3) return RunBoxes(argv[2]);
   if (command == "titled" && argc == 3) return Titled(argv[2]);
   if (command == "activate" && argc == 3) return Activate(argv[2]);
+  if (command == "syscommand" && argc == 3) return SysCommand(argv[2]);
+  if (command == "foreground" && argc == 3) return Foreground(argv[2]);
   if (command == "keyscan" && argc == 3) {
     std::printf("keyscan=%04X\n", static_cast<unsigned>(VkKeyScanA(argv[2][0]) & 0xFFFF));
     return 0;

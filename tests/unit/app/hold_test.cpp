@@ -285,3 +285,80 @@ TEST_F(HoldTest, AnOrdinaryTargetGetsEveryReadingAtOnceWithOneCheckEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pause: shown, logged and counted, never typed, not even afterwards.
+TEST_F(HoldTest, WhilePausedReadingsAreShownLoggedAndCountedButNeverTyped) {
+  ZYMUSB::OpenReadingLog("/media/stick/zym.csv");
+  Hand("1,11");
+  ::testing::internal::CaptureStderr();
+  ZYMUSB::SetPaused(true);
+  EXPECT_EQ(app.Title(), " angehalten");
+  Hand("2,22");
+  EXPECT_EQ(app.Title(), " angehalten - 1 Wert nicht getippt");
+  Hand("3,33");
+  Hand("4,44");
+  EXPECT_EQ(app.Title(), " angehalten - 3 Werte nicht getippt");
+  EXPECT_EQ(app.Form1().Panel1().Caption(), "4,44 m/s");
+  EXPECT_EQ(log.lines.size(), 4u);
+  ZYMUSB::SetPaused(true);  // no change, no line
+  ZYMUSB::SetPaused(false);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "zym-usb: typing paused: readings are shown and logged, not typed\n"
+            "zym-usb: typing goes on (3 readings were not typed while paused)\n");
+  EXPECT_EQ(app.Title(), " 4,44 m/s");
+  RunLoop();
+  EXPECT_EQ(keyboard.TypedText(), "1,11\n");
+  Hand("5,55");
+  EXPECT_EQ(keyboard.TypedText(), "1,11\n5,55\n");
+  // A new pause counts from none.
+  ZYMUSB::SetPaused(true);
+  EXPECT_EQ(app.Title(), " angehalten");
+}
+
+TEST_F(HoldTest, ReadingsHeldBeforeThePauseWaitThroughItAndAreTypedAfter) {
+  platform::SetHoldCause(HoldCause::SessionLocked, true);
+  Hand("1,11");
+  Hand("2,22");
+  ZYMUSB::SetPaused(true);
+  platform::SetHoldCause(HoldCause::SessionLocked, false);
+  RunLoop();
+  Hand("3,33");
+  EXPECT_EQ(app.Title(), " angehalten - 1 Wert nicht getippt, 2 Werte warten");
+  EXPECT_TRUE(keyboard.TypedText().empty());
+  ZYMUSB::SetPaused(false);
+  RunLoop();
+  EXPECT_EQ(keyboard.TypedText(), "1,11\n2,22\n");
+  EXPECT_EQ(app.Title(), " 3,33 m/s");
+}
+
+TEST(PauseTitleTest, CountsWhatWasNotTypedAndWhatWaits) {
+  EXPECT_EQ(ZYMUSB::PauseTitle(0, 0), " angehalten");
+  EXPECT_EQ(ZYMUSB::PauseTitle(1, 0), " angehalten - 1 Wert nicht getippt");
+  EXPECT_EQ(ZYMUSB::PauseTitle(12, 0), " angehalten - 12 Werte nicht getippt");
+  EXPECT_EQ(ZYMUSB::PauseTitle(0, 1), " angehalten - 1 Wert wartet");
+}
+
+}  // namespace
+
+namespace {
+
+// A pulled cable and its return change the title beneath the pause, never
+// the pause itself.
+TEST_F(HoldTest, ThePauseOutlastsACableThatGoesAndComesBack) {
+  ZYMUSB::SetPaused(true);
+  ZYMUSB::ShowTitle(ZYMUSB::CableMissingTitle);
+  EXPECT_EQ(app.Title(), " angehalten");
+  ZYMUSB::ShowTitle(ZYMUSB::ApplicationTitle);
+  Hand("1,23");
+  EXPECT_TRUE(ZYMUSB::Paused());
+  EXPECT_EQ(app.Title(), " angehalten - 1 Wert nicht getippt");
+  EXPECT_TRUE(keyboard.TypedText().empty());
+  ::testing::internal::CaptureStderr();
+  ZYMUSB::SetPaused(false);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(app.Title(), " 1,23 m/s");
+}
+
+}  // namespace
