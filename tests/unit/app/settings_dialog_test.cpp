@@ -14,7 +14,7 @@
 #include "app_fixture.h"
 #include "device/d2xx_unit.h"
 #include "fake_settings_store.h"
-#include "platform/fake/fake_log_file.h"
+#include "tests/fakes/fake_log_file.h"
 
 namespace {
 
