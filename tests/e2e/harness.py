@@ -346,14 +346,15 @@ def terminate_with_compositor_frozen(zym, compositor_pid, bound_s=10):
         os.kill(compositor_pid, signal.SIGCONT)
 
 
-def check_end_with_compositor_frozen(s, compositor_pid, releases_when_client_goes=True):
+def check_end_with_compositor_frozen(s, compositor_pid):
     """The case of every Wayland output: SIGTERM while the compositor is
     stopped in the middle of typing ends zym-usb as the signal asks, and once
-    the compositor goes on no key is left down in the target (s: a session
+    the compositor goes on it lets go of what it says it does (s: a session
     with zym-usb typing into its target, fed by the simulated instrument).
     The releases zym-usb sent last are still unread when it goes, and a
-    Wayland server drops what a client that hung up left unread: only a
-    compositor that lets go of a gone client's keys leaves none down.
+    Wayland server drops what a client that hung up left unread: what is
+    still down is the compositor's to let go of, as far as the session's
+    releases_gone_keys and resets_gone_modifiers say it does.
     Gives the seconds from the signal to zym-usb's end."""
     # fr: every digit is typed with Shift, so a key and a modifier are down
     # most of the time.
@@ -362,9 +363,11 @@ def check_end_with_compositor_frozen(s, compositor_pid, releases_when_client_goe
     rc, elapsed = terminate_with_compositor_frozen(s.zym, compositor_pid)
     # runuser tells a death by a signal as 128 + its number.
     check(rc in (-signal.SIGTERM, 128 + signal.SIGTERM), "exit %s: %s" % (rc, s.zym.stderr()))
-    if releases_when_client_goes:
-        wait_for("the target to be told every release",
-                 lambda: not s.key_state()[0] and not any(s.key_state()[1][:2]), 10)
+    if s.releases_gone_keys:
+        wait_for("the target to be told every release", lambda: not s.key_state()[0], 10)
+    if s.resets_gone_modifiers:
+        wait_for("the target to be told no modifier is down",
+                 lambda: not any(s.key_state()[1][:2]), 10)
     for line in s.typed_lines():
         check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
     return elapsed

@@ -43,6 +43,10 @@ acceptfocusrule=2
 class KwinSession(x_session.Session):
     """One KWin, its session bus and everything a case starts on them."""
 
+    # KWin 5.27 keeps the keys of a fake input whose client has gone down.
+    releases_gone_keys = False
+    resets_gone_modifiers = False
+
     def __init__(self, binaries, name, layouts, granted=(), login1=False):
         """granted: further programs (absolute paths) that get a menu entry
         asking for the fake input, as a benchmark's typist needs; login1: a

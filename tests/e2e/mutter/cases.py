@@ -77,10 +77,10 @@ def case_end_while_typing(bins):
 
 
 def frozen_typing(bins, name):
-    """zym-usb typing into the target, the compositor's process, and whether
-    it lets go of a gone client's keys (also for bench/frozen-compositor)."""
+    """zym-usb typing into the target and the compositor's process (also for
+    bench/frozen-compositor)."""
     s = start_typing(bins, name, "fr")
-    return s, s.mutter.process.pid, True
+    return s, s.mutter.process.pid
 
 
 def case_end_with_compositor_frozen(bins):

@@ -25,6 +25,10 @@ class MutterSession(x_session.Session):
     own services and itself."""
 
     kind = "mutter"
+    # zym-usb's last keys, releases included, wait in the bus while mutter is
+    # stopped, and reach it after all.
+    releases_gone_keys = True
+    resets_gone_modifiers = True
 
     def __init__(self, binaries, name, layout):
         self.bins = binaries

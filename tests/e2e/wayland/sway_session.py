@@ -67,6 +67,11 @@ class SwaySession(x_session.Session):
     backend_env = {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1"}
     extra_config = ""
     sway_prefix = []  # a command that sway runs under, such as nice
+    # When a virtual keyboard's client has gone, wlroots releases the keys it
+    # held but leaves the modifiers it set: the window keeps them as last
+    # told until the seat's next key brings the modifiers of that keyboard.
+    releases_gone_keys = True
+    resets_gone_modifiers = False
 
     def __init__(self, binaries, name):
         self.bins = binaries
