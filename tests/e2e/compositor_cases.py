@@ -7,9 +7,9 @@ where start_typing(bins, name, layout, sim_options=(), read_every_ms=None)
 starts a compositor's session with zym-usb typing into its target, fed by the
 simulated instrument (with read_every_ms, a target that reads its events that
 seldom). What sets the compositors apart is the session's to say:
-compositor_pid() and lose_compositor(), and releases_gone_keys and
-resets_gone_modifiers, what the compositor lets go of once a client that had
-keys down has gone."""
+compositor_pid(), lose_compositor() and close_zym_window(), and in
+releases_gone_keys and resets_gone_modifiers what the compositor lets go of
+once a client that had keys down has gone."""
 
 import os
 import random
@@ -19,8 +19,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland"))
-from harness import (Failure, check, crlf, descendant, expect_lines, wait_for,  # noqa: E402
-                     wait_lines)
+from harness import (CLOSE_BOUND_S, Failure, check, crlf, descendant,  # noqa: E402
+                     expect_lines, wait_for, wait_lines)
 from sway_session import no_keys_held  # noqa: E402
 
 
@@ -68,6 +68,27 @@ def compositor_lost(start_typing):
     return run
 
 
+def close_while_typing(start_typing):
+    def run(bins):
+        """Closing the window while readings arrive ends the process at once,
+        with exit code 0 and no key left down in the window typed into."""
+        # fr: every digit is typed with Shift, so a key and a modifier are
+        # down most of the time.
+        s = start_typing(bins, "close", "fr")
+        s.feed_sim(crlf(["%d,%02d" % (i % 10, i % 100) for i in range(2000)]))
+        wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
+        start = time.monotonic()
+        s.close_zym_window()
+        rc = s.zym.wait(5)
+        elapsed = time.monotonic() - start
+        check(rc == 0, "exit code %s: %s" % (rc, s.zym.stderr()))
+        check(elapsed < CLOSE_BOUND_S, "took %.2f s to end" % elapsed)
+        no_keys_held(s)
+        for line in s.typed_lines():
+            check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
+    return run
+
+
 def end_with_compositor_frozen(start_typing):
     def run(bins):
         """SIGTERM while the compositor is stopped (SIGSTOP) in the middle of
@@ -77,12 +98,17 @@ def end_with_compositor_frozen(start_typing):
     return run
 
 
-def cases(start_typing):
-    """The cases by name, each typing through start_typing."""
-    return {"many": many(start_typing),
-            "burst-into-a-busy-window": burst_into_a_busy_window(start_typing),
-            "compositor-lost": compositor_lost(start_typing),
-            "end-with-compositor-frozen": end_with_compositor_frozen(start_typing)}
+def cases(start_typing, closes_windows=True):
+    """The cases by name, each typing through start_typing; with
+    closes_windows, where the compositor can close zym-usb's window as its
+    close button does (the session's close_zym_window()), also that."""
+    found = {"many": many(start_typing),
+             "burst-into-a-busy-window": burst_into_a_busy_window(start_typing),
+             "compositor-lost": compositor_lost(start_typing),
+             "end-with-compositor-frozen": end_with_compositor_frozen(start_typing)}
+    if closes_windows:
+        found["close-while-typing"] = close_while_typing(start_typing)
+    return found
 
 
 def terminate_with_compositor_frozen(zym, compositor_pid, bound_s=10):

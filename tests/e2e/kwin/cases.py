@@ -5,10 +5,9 @@ window, each case under its own headless KWin (tests/e2e/harness.py runs them).
 
 import os
 import subprocess
-import time
 
 import compositor_cases
-from harness import CLOSE_BOUND_S, Failure, check, crlf, expect_lines, wait_for, wait_lines
+from harness import check, crlf, expect_lines, wait_for, wait_lines
 from kwin_session import KwinSession
 from sway_session import ALTGR_READINGS, READINGS, every_character_case, no_keys_held
 
@@ -157,31 +156,6 @@ def case_keymap_change(bins):
     s.feed_sim(crlf(after))
     expect_lines(wait_lines(s, len(before) + len(after)), before + after)
     no_keys_held(s)
-
-
-def case_close_while_typing(bins):
-    """Closing the window while readings arrive ends the process at once, with
-    exit code 0 and no key left down in the window typed into."""
-    # fr: every digit is typed with Shift, so a key and a modifier are down
-    # most of the time.
-    s = start_typing(bins, "close", "fr")
-    s.feed_sim(crlf(["%d,%02d" % (i % 10, i % 100) for i in range(2000)]))
-    wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
-    start = time.monotonic()
-    s.close_zym_window()
-    rc = s.zym.wait(5)
-    elapsed = time.monotonic() - start
-    check(rc == 0, "exit code %s: %s" % (rc, s.zym.stderr()))
-    check(elapsed < CLOSE_BOUND_S, "took %.2f s to end" % elapsed)
-    # zym-usb's last round trip had KWin take every release; the target reads
-    # them a moment later. A key left down stays down.
-    try:
-        wait_for("the target to be told every release", lambda: not s.key_state()[0], 3)
-    except Failure:
-        pass
-    no_keys_held(s)
-    for line in s.typed_lines():
-        check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
 
 
 def case_not_in_menu(bins):

@@ -62,4 +62,6 @@ CASES = {
     "layout-fr": lambda bins: layout_case(bins, "fr", "French"),
 }
 CASES.update({"every-character-" + layout: every_character(layout) for layout in ("us", "de", "fr")})
-CASES.update(compositor_cases.cases(start_typing))
+# Plain mutter has no way to close another client's window: end-while-typing
+# ends zym-usb by SIGTERM instead.
+CASES.update(compositor_cases.cases(start_typing, closes_windows=False))

@@ -3,7 +3,6 @@ headless sway, typing into a native Wayland window."""
 
 import re
 import subprocess
-import time
 
 import compositor_cases
 from harness import check, crlf, expect_lines, wait_for, wait_lines
@@ -87,25 +86,6 @@ def case_layout_de(bins):
 
 def case_layout_fr(bins):
     layout_case(bins, "fr")
-
-
-def case_close_while_typing(bins):
-    """Closing the window while readings arrive ends the process at once, with
-    exit code 0 and no key left down in the window typed into."""
-    # fr: every digit is typed with Shift, so a key and a modifier are down
-    # most of the time.
-    s = start_typing(bins, "close", "fr")
-    s.feed_sim(crlf(["%d,%02d" % (i % 10, i % 100) for i in range(2000)]))
-    wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
-    start = time.monotonic()
-    s.swaymsg('[title="^ZYM$"]', "kill")
-    rc = s.zym.wait(5)
-    elapsed = time.monotonic() - start
-    check(rc == 0, "exit code %s: %s" % (rc, s.zym.stderr()))
-    check(elapsed < 1.0, "took %.2f s to end" % elapsed)
-    no_keys_held(s)
-    for line in s.typed_lines():
-        check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
 
 
 CASES = {"own-window": own_window_case(native=False),

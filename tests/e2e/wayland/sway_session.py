@@ -266,6 +266,10 @@ class SwaySession(x_session.Session):
     def lose_compositor(self):
         self.sway.stop()
 
+    def close_zym_window(self):
+        """What the window's close button does."""
+        self.swaymsg('[title="^ZYM$"]', "kill")
+
     def close(self):
         for program in reversed(self.programs):
             program.stop()
