@@ -23,7 +23,6 @@ import inspect
 import os
 import random
 import re
-import select
 import signal
 import subprocess
 import sys
@@ -336,54 +335,6 @@ def descendant(pid, name):
                 return current
         todo.extend(child for child, _ in children.get(current, []))
     return None
-
-
-def terminate_with_compositor_frozen(zym, compositor_pid, bound_s=10):
-    """Stops the compositor (SIGSTOP) while zym-usb types, sends zym-usb
-    SIGTERM and waits for its end, at most bound_s (a bound against a hang,
-    not a measure); the compositor goes on afterwards. Gives zym-usb's exit
-    code and the seconds from the signal to its end."""
-    # zym-usb itself, not the runuser it may run under (which would kill it
-    # two seconds after passing the signal on).
-    pid = descendant(zym.process.pid, "zym-usb")
-    exited = os.pidfd_open(pid)
-    os.kill(compositor_pid, signal.SIGSTOP)
-    try:
-        start = time.monotonic()
-        os.kill(pid, signal.SIGTERM)
-        ended = select.select([exited], [], [], bound_s)[0]
-        elapsed = time.monotonic() - start
-        if not ended:
-            raise Failure("zym-usb did not end within %.0f s of SIGTERM with the compositor "
-                          "stopped" % bound_s)
-        return zym.wait(bound_s), elapsed
-    finally:
-        os.close(exited)
-        os.kill(compositor_pid, signal.SIGCONT)
-
-
-def check_end_with_compositor_frozen(s, compositor_pid, releases_when_client_goes=True):
-    """The case of every Wayland output: SIGTERM while the compositor is
-    stopped in the middle of typing ends zym-usb as the signal asks, and once
-    the compositor goes on no key is left down in the target (s: a session
-    with zym-usb typing into its target, fed by the simulated instrument).
-    The releases zym-usb sent last are still unread when it goes, and a
-    Wayland server drops what a client that hung up left unread: only a
-    compositor that lets go of a gone client's keys leaves none down.
-    Gives the seconds from the signal to zym-usb's end."""
-    # fr: every digit is typed with Shift, so a key and a modifier are down
-    # most of the time.
-    s.feed_sim(crlf(["%d,%02d" % (i % 10, i % 100) for i in range(2000)]))
-    wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
-    rc, elapsed = terminate_with_compositor_frozen(s.zym, compositor_pid)
-    # runuser tells a death by a signal as 128 + its number.
-    check(rc in (-signal.SIGTERM, 128 + signal.SIGTERM), "exit %s: %s" % (rc, s.zym.stderr()))
-    if releases_when_client_goes:
-        wait_for("the target to be told every release",
-                 lambda: not s.key_state()[0] and not any(s.key_state()[1][:2]), 10)
-    for line in s.typed_lines():
-        check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
-    return elapsed
 
 
 # Every session of this run (an X server, a compositor, a Wine prefix), for

@@ -4,12 +4,10 @@ window, each case under its own headless KWin (tests/e2e/harness.py runs them).
 """
 
 import os
-import random
 import subprocess
-import time
 
-from harness import (CLOSE_BOUND_S, Failure, check, check_end_with_compositor_frozen, crlf,
-                     expect_lines, wait_for, wait_lines)
+import compositor_cases
+from harness import check, crlf, expect_lines, wait_for, wait_lines
 from kwin_session import KwinSession
 from sway_session import ALTGR_READINGS, READINGS, every_character_case, no_keys_held
 
@@ -17,13 +15,15 @@ KEY_CAPSLOCK = 58  # evdev
 LOCK_MASK = 1 << 1  # Caps Lock's real modifier
 
 
-def start_typing(bins, name, layouts, read_every_ms=None, sim_options=(), keys=(), login1=False,
+def start_typing(bins, name, layout, sim_options=(), read_every_ms=None, keys=(), login1=False,
                  log=False, zym_env=None):
     """zym-usb on the simulated instrument, typing into the target, which
-    keeps the focus while zym-usb's window comes up; keys (evdev codes) are
-    pressed on KWin's keyboard first, as the user would."""
+    keeps the focus while zym-usb's window comes up; layout is KWin's list
+    of layouts ("us,de"); keys (evdev codes) are pressed on KWin's keyboard
+    first, as the user would."""
     key_program = os.path.join(bins.bin_dir, "zym-kwin-key")
-    s = KwinSession(bins, name, layouts, granted=[key_program] if keys else [], login1=login1)
+    s = KwinSession(bins, name, layout.split(","), granted=[key_program] if keys else [],
+                    login1=login1)
     s.start_target(read_every_ms)
     if keys:
         key = subprocess.run([key_program] + [str(k) for k in keys], env=s.env,
@@ -60,7 +60,7 @@ def case_locked(bins):
     LockedHint that KWin's locker itself sets."""
     # WAYLAND_DEBUG: every request zym-usb sends KWin, in order with its
     # own lines on standard error.
-    s = start_typing(bins, "locked", ["de"], login1=True, log=True,
+    s = start_typing(bins, "locked", "de", login1=True, log=True,
                      zym_env={"WAYLAND_DEBUG": "client"})
     log = s.path("log.csv")
     before = ["1,01", "1,02"]
@@ -96,33 +96,11 @@ def case_locked(bins):
 
 def layout_case(layout):
     def run(bins):
-        s = start_typing(bins, "layout-" + layout, [layout])
+        s = start_typing(bins, "layout-" + layout, layout)
         s.feed_sim(crlf(READINGS))
         expect_lines(wait_lines(s, len(READINGS)), READINGS)
         no_keys_held(s)
     return run
-
-
-def case_many(bins, seed):
-    """1,000 readings at the line's 4800 baud arrive, each once and in order."""
-    rng = random.Random(seed)
-    values = ["%d,%02d" % (rng.randrange(10), rng.randrange(100)) for _ in range(1000)]
-    s = start_typing(bins, "many", ["de"])
-    s.feed_sim(crlf(values))
-    expect_lines(wait_lines(s, len(values)), values)
-    no_keys_held(s)
-
-
-def case_burst_into_a_busy_window(bins):
-    """1,000 readings that arrive at once are typed as fast as KWin takes
-    them, into a window that reads its events only once a frame: KWin drops
-    a window whose buffer overflows, so they come no faster than it reads."""
-    values = ["%d,%02d" % (i % 10, (i * 7) % 100) for i in range(1000)]
-    s = start_typing(bins, "burst", ["fr"], read_every_ms=17, sim_options=["--no-pacing"])
-    s.feed_sim(crlf(values))
-    expect_lines(wait_lines(s, len(values)), values)
-    check(s.target.running(), "KWin dropped the window:\n" + s.target.stderr())
-    no_keys_held(s)
 
 
 def case_caps_lock_on(bins):
@@ -130,7 +108,7 @@ def case_caps_lock_on(bins):
     still on afterwards: zym-usb reads KWin's key states and turns the lock
     off around a letter with KWin's own Caps Lock key."""
     readings = ["a,bc", "Q,rs", "1,23", "x,Yz"]
-    s = start_typing(bins, "caps", ["us"], keys=[KEY_CAPSLOCK])
+    s = start_typing(bins, "caps", "us", keys=[KEY_CAPSLOCK])
     wait_for("KWin to lock Caps Lock", lambda: s.key_state()[1][2] & LOCK_MASK)
     s.feed_sim(crlf(readings))
     expect_lines(wait_lines(s, len(readings)), readings)
@@ -143,7 +121,7 @@ def case_layout_change(bins):
     readings after each switch are exact on the layout in use, AltGr ones
     included (typed by us, - would come out as \u00df, and + as a dead key;
     in us,de the right Alt key is AltGr only in de)."""
-    s = start_typing(bins, "layout-change", ["us", "de"])
+    s = start_typing(bins, "layout-change", "us,de")
     typed = []
 
     def typed_on(layout, values):
@@ -167,7 +145,7 @@ def case_layout_change(bins):
 def case_keymap_change(bins):
     """The user replaces the one layout us by the list de, us: KWin sends a new
     keymap, and the readings after it are exact on de."""
-    s = start_typing(bins, "keymap-change", ["us"])
+    s = start_typing(bins, "keymap-change", "us")
     before = ["+,12", "-,5"]
     feed(s, before)
     expect_lines(wait_lines(s, len(before)), before)
@@ -178,58 +156,6 @@ def case_keymap_change(bins):
     s.feed_sim(crlf(after))
     expect_lines(wait_lines(s, len(before) + len(after)), before + after)
     no_keys_held(s)
-
-
-def case_close_while_typing(bins):
-    """Closing the window while readings arrive ends the process at once, with
-    exit code 0 and no key left down in the window typed into."""
-    # fr: every digit is typed with Shift, so a key and a modifier are down
-    # most of the time.
-    s = start_typing(bins, "close", ["fr"])
-    s.feed_sim(crlf(["%d,%02d" % (i % 10, i % 100) for i in range(2000)]))
-    wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
-    start = time.monotonic()
-    s.close_zym_window()
-    rc = s.zym.wait(5)
-    elapsed = time.monotonic() - start
-    check(rc == 0, "exit code %s: %s" % (rc, s.zym.stderr()))
-    check(elapsed < CLOSE_BOUND_S, "took %.2f s to end" % elapsed)
-    # zym-usb's last round trip had KWin take every release; the target reads
-    # them a moment later. A key left down stays down.
-    try:
-        wait_for("the target to be told every release", lambda: not s.key_state()[0], 3)
-    except Failure:
-        pass
-    no_keys_held(s)
-    for line in s.typed_lines():
-        check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
-
-
-
-def frozen_typing(bins, name):
-    """zym-usb typing into the target, the compositor's process, and whether
-    it lets go of a gone client's keys (also for bench/frozen-compositor)."""
-    s = start_typing(bins, name, ["fr"])
-    # KWin 5.27 keeps the keys of a fake input whose client has gone down.
-    return s, s.kwin.process.pid, False
-
-
-def case_end_with_compositor_frozen(bins):
-    """SIGTERM while KWin is stopped (SIGSTOP) in the middle of typing: zym-usb
-    waits for it no longer than its deadline and ends as the signal asks."""
-    check_end_with_compositor_frozen(*frozen_typing(bins, "frozen"))
-
-
-def case_compositor_lost(bins):
-    """When KWin goes away, zym-usb says so and ends with exit code 1."""
-    s = start_typing(bins, "lost", ["us"])
-    s.feed_sim(crlf(["1,23"]))
-    wait_lines(s, 1)
-    s.kwin.stop()
-    rc = s.zym.wait(5)
-    check(rc == 1, "exit code %s: %s" % (rc, s.zym.stderr()))
-    check("connection to the" in s.zym.stderr(), "no word of the lost connection:\n" +
-          s.zym.stderr())
 
 
 def case_not_in_menu(bins):
@@ -262,8 +188,9 @@ def case_not_in_menu(bins):
 
 def every_character(layout):
     return lambda bins: every_character_case(
-        start_typing(bins, "every-character-" + layout, [layout]), bins, layout)
+        start_typing(bins, "every-character-" + layout, layout), bins, layout)
 
 
 CASES = {"layout-" + layout: layout_case(layout) for layout in ("us", "de", "fr")}
 CASES.update({"every-character-" + layout: every_character(layout) for layout in ("us", "de", "fr")})
+CASES.update(compositor_cases.cases(start_typing))

@@ -43,6 +43,11 @@ acceptfocusrule=2
 class KwinSession(x_session.Session):
     """One KWin, its session bus and everything a case starts on them."""
 
+    # What the compositor cases expect of KWin (compositor_cases.py): KWin
+    # 5.27 keeps the keys of a fake input whose client has gone down.
+    releases_gone_keys = False
+    resets_gone_modifiers = False
+
     def __init__(self, binaries, name, layouts, granted=(), login1=False):
         """granted: further programs (absolute paths) that get a menu entry
         asking for the fake input, as a benchmark's typist needs; login1: a
@@ -235,6 +240,12 @@ class KwinSession(x_session.Session):
         self.zym = Program(self, "zym-usb", [program or self.zym_path] + list(args),
                            env=environment)
         return self.zym
+
+    def compositor_pid(self):
+        return self.kwin.process.pid
+
+    def lose_compositor(self):
+        self.kwin.stop()
 
     def close(self):
         # The clients first, then KWin, then its bus.

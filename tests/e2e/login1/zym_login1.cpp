@@ -293,10 +293,6 @@ bool ReadCommands() {
   return true;
 }
 
-int Serve(const char* path, const char* interface, const sd_bus_vtable* vtable) {
-  return sd_bus_add_object_vtable(state.bus, nullptr, path, interface, vtable, nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -322,17 +318,15 @@ int main(int argc, char** argv) {
   // are plain.
   state.sessionPath = std::string(kManagerPath) + "/session/" + state.id;
   state.userPath = std::string(kManagerPath) + "/user/_" + std::to_string(state.uid);
-  int result = sd_bus_open_system(&state.bus);
+  zym_e2e::StandIn standIn;
+  state.bus = standIn.Bus();
   const std::string base = kManagerPath;
   // "self" and "auto" name the caller's own session and user: here, the one.
   for (const std::string& path :
-       {state.sessionPath, base + "/session/self", base + "/session/auto"}) {
-    if (result >= 0) result = Serve(path.c_str(), kSession, kSessionVtable);
-  }
-  for (const std::string& path : {state.userPath, base + "/user/self"}) {
-    if (result >= 0) result = Serve(path.c_str(), kUser, kUserVtable);
-  }
-  if (result >= 0) result = Serve(kManagerPath, kManager, kManagerVtable);
-  return zym_e2e::ServeStandIn(state.bus, result, "zym-login1", "org.freedesktop.login1",
-                               state.sessionPath, ReadCommands);
+       {state.sessionPath, base + "/session/self", base + "/session/auto"})
+    standIn.Add(path.c_str(), kSession, kSessionVtable);
+  for (const std::string& path : {state.userPath, base + "/user/self"})
+    standIn.Add(path.c_str(), kUser, kUserVtable);
+  standIn.Add(kManagerPath, kManager, kManagerVtable);
+  return standIn.Serve("zym-login1", "org.freedesktop.login1", state.sessionPath, ReadCommands);
 }

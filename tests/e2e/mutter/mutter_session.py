@@ -25,6 +25,11 @@ class MutterSession(x_session.Session):
     own services and itself."""
 
     kind = "mutter"
+    # What the compositor cases expect of mutter (compositor_cases.py):
+    # zym-usb's last keys, releases included, wait in the bus while mutter is
+    # stopped, and reach it after all.
+    releases_gone_keys = True
+    resets_gone_modifiers = True
 
     def __init__(self, binaries, name, layout):
         self.bins = binaries
@@ -152,6 +157,14 @@ class MutterSession(x_session.Session):
         except subprocess.TimeoutExpired:
             self.mutter.process.kill()
             self.mutter.process.wait()
+
+    def compositor_pid(self):
+        return self.mutter.process.pid
+
+    def lose_compositor(self):
+        """The target ended, then mutter killed."""
+        self.target.stop()
+        self.stop_mutter(signal.SIGKILL)
 
     def close(self):
         for program in reversed(self.programs):

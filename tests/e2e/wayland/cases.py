@@ -1,21 +1,21 @@
 """End-to-end cases of zym-usb's Wayland virtual keyboard, each under its own
 headless sway, typing into a native Wayland window."""
 
-import random
 import re
 import subprocess
-import time
 
-from harness import (NO_CHARACTER, check, check_end_with_compositor_frozen, crlf,
-                     cycling_readings, descendant, expect_lines, wait_for, wait_lines)
+import compositor_cases
+from harness import (NO_CHARACTER, check, crlf, cycling_readings, expect_lines, wait_for,
+                     wait_lines)
 from sway_session import READINGS, SwaySession, no_keys_held  # noqa: F401 (keymap_cases)
 
 
-def start_typing(bins, name, layout, *sim_options, zym_env=None):
+def start_typing(bins, name, layout, sim_options=(), read_every_ms=None, zym_env=None):
     """zym-usb on the simulated instrument, typing into the target, which
-    keeps the focus while zym-usb's window comes up."""
+    keeps the focus while zym-usb's window comes up; with read_every_ms a
+    busy target that reads its events that seldom."""
     s = SwaySession(bins, name)
-    s.start_target(layout)
+    s.start_target(layout, read_every_ms)
     s.start_sim("--hold", *sim_options, feed=True)
     s.start_zym("--device", s.slave, env=zym_env)
     s.wait_window("ZYM")
@@ -109,61 +109,6 @@ def case_off_layout_de(bins):
     off_layout_case(bins, "de")
 
 
-def case_many(bins, seed):
-    """1,000 readings at the line's 4800 baud arrive, each once and in order."""
-    rng = random.Random(seed)
-    values = ["%d,%02d" % (rng.randrange(10), rng.randrange(100)) for _ in range(1000)]
-    s = start_typing(bins, "many", "de")
-    s.feed_sim(crlf(values))
-    expect_lines(wait_lines(s, len(values)), values)
-    no_keys_held(s)
-
-
-def case_close_while_typing(bins):
-    """Closing the window while readings arrive ends the process at once, with
-    exit code 0 and no key left down in the window typed into."""
-    # fr: every digit is typed with Shift, so a key and a modifier are down
-    # most of the time.
-    s = start_typing(bins, "close", "fr")
-    s.feed_sim(crlf(["%d,%02d" % (i % 10, i % 100) for i in range(2000)]))
-    wait_for("readings to arrive", lambda: len(s.typed_lines()) >= 20, 15)
-    start = time.monotonic()
-    s.swaymsg('[title="^ZYM$"]', "kill")
-    rc = s.zym.wait(5)
-    elapsed = time.monotonic() - start
-    check(rc == 0, "exit code %s: %s" % (rc, s.zym.stderr()))
-    check(elapsed < 1.0, "took %.2f s to end" % elapsed)
-    no_keys_held(s)
-    for line in s.typed_lines():
-        check(len(line) == 4 and line[1] == ",", "odd reading %r" % line)
-
-
-
-def frozen_typing(bins, name):
-    """zym-usb typing into the target, the compositor's process, and whether
-    it lets go of a gone client's keys (also for bench/frozen-compositor)."""
-    s = start_typing(bins, name, "fr")
-    return s, descendant(s.sway.process.pid, "sway"), True
-
-
-def case_end_with_compositor_frozen(bins):
-    """SIGTERM while sway is stopped (SIGSTOP) in the middle of typing: zym-usb
-    waits for it no longer than its deadline and ends as the signal asks."""
-    check_end_with_compositor_frozen(*frozen_typing(bins, "frozen"))
-
-
-def case_compositor_lost(bins):
-    """When the compositor goes away, zym-usb says so and ends with exit code 1."""
-    s = start_typing(bins, "lost", "us")
-    s.feed_sim(crlf(["1,23"]))
-    wait_lines(s, 1)
-    s.sway.stop()
-    rc = s.zym.wait(5)
-    check(rc == 1, "exit code %s: %s" % (rc, s.zym.stderr()))
-    check("connection to the" in s.zym.stderr(), "no word of the lost connection:\n" +
-          s.zym.stderr())
-
-
-
 CASES = {"own-window": own_window_case(native=False),
          "own-window-native": own_window_case(native=True)}
+CASES.update(compositor_cases.cases(start_typing))

@@ -6,19 +6,9 @@ used, and a layout switched while it runs."""
 import os
 
 from harness import Program, check, crlf, expect_lines, wait_for, wait_lines
-from cases import READINGS, no_keys_held
+from cases import READINGS, no_keys_held, start_typing
 import sway_session
 from sway_session import SwaySession
-
-
-def typing_session(bins, name, seat_layout, zym_env=None, sim_options=()):
-    s = SwaySession(bins, name)
-    s.start_target(seat_layout)
-    s.start_sim("--hold", *sim_options, feed=True)
-    s.start_zym("--device", s.slave, env=zym_env)
-    s.wait_window("ZYM")
-    s.focus_target()
-    return s
 
 
 def case_no_seat_keyboard(bins):
@@ -49,7 +39,7 @@ def case_second_start(bins):
     """zym-usb closed and started again with the mouse: the last keyboard the
     seat used is the first one's virtual keyboard, gone, and sway sends no
     keymap; the second types every reading exactly all the same."""
-    s = typing_session(bins, "second-start", "fr")
+    s = start_typing(bins, "second-start", "fr")
     s.feed_sim(crlf(READINGS[:1]))
     expect_lines(wait_lines(s, 1), READINGS[:1])
     s.swaymsg('[title="^ZYM$"]', "kill")
@@ -78,7 +68,7 @@ def case_layout_switched(bins):
     saved = sway_session.SWAY_CONFIG
     sway_session.SWAY_CONFIG = saved + 'input type:keyboard xkb_layout "us,de"\n'
     try:
-        s = typing_session(bins, "layout-switched", "us,de", sim_options=("--rate", "2"))
+        s = start_typing(bins, "layout-switched", "us,de", sim_options=("--rate", "2"))
     finally:
         sway_session.SWAY_CONFIG = saved
     # Two readings a second: each switch comes while the line still plays.

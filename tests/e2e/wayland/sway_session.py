@@ -67,6 +67,12 @@ class SwaySession(x_session.Session):
     backend_env = {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1"}
     extra_config = ""
     sway_prefix = []  # a command that sway runs under, such as nice
+    # What the compositor cases expect of sway (compositor_cases.py). When a
+    # virtual keyboard's client has gone, wlroots releases the keys it held
+    # but leaves the modifiers it set: the window keeps them as last told
+    # until the seat's next key brings the modifiers of that keyboard.
+    releases_gone_keys = True
+    resets_gone_modifiers = False
 
     def __init__(self, binaries, name):
         self.bins = binaries
@@ -252,6 +258,17 @@ class SwaySession(x_session.Session):
         self.zym = Program(self, "zym-usb", self.as_user(
             [self.bins.zym, "--keyboard", "wayland"] + list(args)), env=environment, group=True)
         return self.zym
+
+    def compositor_pid(self):
+        """sway itself, not the runuser it runs under."""
+        return harness.descendant(self.sway.process.pid, "sway")
+
+    def lose_compositor(self):
+        self.sway.stop()
+
+    def close_zym_window(self):
+        """What the window's close button does."""
+        self.swaymsg('[title="^ZYM$"]', "kill")
 
     def close(self):
         for program in reversed(self.programs):

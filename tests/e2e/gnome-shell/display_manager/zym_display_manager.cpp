@@ -28,10 +28,7 @@ const sd_bus_vtable kVtable[] = {
 }  // namespace
 
 int main() {
-  sd_bus* bus = nullptr;
-  int result = sd_bus_open_system(&bus);
-  if (result >= 0)
-    result = sd_bus_add_object_vtable(bus, nullptr, "/org/gnome/DisplayManager/Manager",
-                                      "org.gnome.DisplayManager.Manager", kVtable, nullptr);
-  return zym_e2e::ServeStandIn(bus, result, "zym-display-manager", "org.gnome.DisplayManager");
+  zym_e2e::StandIn standIn;
+  standIn.Add("/org/gnome/DisplayManager/Manager", "org.gnome.DisplayManager.Manager", kVtable);
+  return standIn.Serve("zym-display-manager", "org.gnome.DisplayManager");
 }

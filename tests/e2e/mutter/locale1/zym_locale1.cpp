@@ -51,10 +51,7 @@ int main(int argc, char** argv) {
   const std::string arg = argv[1];
   layout = arg.substr(0, arg.find(':'));
   variant = arg.find(':') == std::string::npos ? "" : arg.substr(arg.find(':') + 1);
-  sd_bus* bus = nullptr;
-  int result = sd_bus_open_system(&bus);
-  if (result >= 0)
-    result = sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/locale1",
-                                      "org.freedesktop.locale1", kVtable, nullptr);
-  return zym_e2e::ServeStandIn(bus, result, "zym-locale1", "org.freedesktop.locale1");
+  zym_e2e::StandIn standIn;
+  standIn.Add("/org/freedesktop/locale1", "org.freedesktop.locale1", kVtable);
+  return standIn.Serve("zym-locale1", "org.freedesktop.locale1");
 }
