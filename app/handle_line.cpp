@@ -29,8 +29,9 @@ void TUSBThread::HandleLine() {
   const std::string value(LineBuffer.View());
   if (HoldsControlCharacter(value)) return;
 
-  Form1->Panel1.SetCaption((value + " m/s").c_str());
-  ShowTitle(" " + value + " m/s");
+  const std::string shown = value + ReadingUnit;
+  Form1->Panel1.SetCaption(shown.c_str());
+  ShowTitle(" " + shown);
   // On record when it arrives, before it is typed or held: a reading typed
   // into the wrong window is still in the log.
   LogReading(value);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/application.h"
+#include "platform/application_title.h"
 #include "platform/form_description.h"
 #include "platform/short_string.h"
 #include "platform/thread.h"
@@ -60,9 +61,10 @@ void CreateForm1(platform::Form& window);
 // --reconnect: the cable is missing and the reader waits for it. Set by the
 // start-up before the reader exists, then by the reader alone.
 extern bool CableMissing;
-// The window's texts: the application's title, and the panel's and the
-// title's while the cable is ready or missing.
-constexpr const char* ApplicationTitle = "ZYM --> USB";
+// The window's texts: the application's title, the unit after each reading,
+// and the panel's and the title's while the cable is ready or missing.
+using platform::ApplicationTitle;
+constexpr const char* ReadingUnit = " m/s";
 constexpr const char* CableReadyText = "USB o.k.";
 constexpr const char* CableMissingText = "Kabel fehlt";
 constexpr const char* CableMissingTitle = " Kabel fehlt";

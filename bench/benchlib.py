@@ -179,7 +179,7 @@ def layout_report(results, ref, rounds, count, typist):
                                                   ref["p99"], ref["max"]))
     print("  typing, every character checked; median of %d runs:" % rounds)
     for layout, readings, wanted, _, median, wrong in results:
-        name = "TypeLiteral, %s%s" % (layout, "" if readings is None else ", dead keys")
+        name = "TypeText, %s%s" % (layout, "" if readings is None else ", dead keys")
         print("    %-28s %5d chars %7.3f s  %6.0f chars/s  %d wrong or lost in all %d runs" %
               (name, len(wanted), median, len(wanted) / median, wrong, rounds))
 

@@ -1,5 +1,5 @@
 // Types a text through a keyboard output as zym-usb types its readings
-// (TypeLiteral, wait flag set), into whichever window has the focus; for the
+// (TypeText, wait flag set), into whichever window has the focus; for the
 // typing speed against other tools. Every line is typed as it stands, then
 // Enter.
 //
@@ -14,22 +14,28 @@
 #include <memory>
 #include <string>
 
+#include "keys/key_events.h"
 #include "keys/literal_keys.h"
 #include "platform/keyboard.h"
+#include "platform/keyboard_constants.h"
 #include "platform/linux/keyboard/keyboard_choice.h"
 #include "platform/linux/keyboard/linux_keyboard.h"
 
 namespace {
+
+void TypeLine(std::string_view line, bool wait) {
+  SendKey32::TypeText(line, wait);
+  SendKey32::PressKey(platform::VK_RETURN, 1, true, wait);
+}
 
 // Each line with its Enter; text after the last line end too.
 void TypeLines(const std::string& text, bool wait) {
   std::size_t lineStart = 0;
   for (std::size_t end; (end = text.find('\n', lineStart)) != std::string::npos;
        lineStart = end + 1) {
-    SendKey32::TypeLiteral(std::string_view(text).substr(lineStart, end - lineStart), wait);
+    TypeLine(std::string_view(text).substr(lineStart, end - lineStart), wait);
   }
-  if (lineStart < text.size())
-    SendKey32::TypeLiteral(std::string_view(text).substr(lineStart), wait);
+  if (lineStart < text.size()) TypeLine(std::string_view(text).substr(lineStart), wait);
 }
 
 }  // namespace

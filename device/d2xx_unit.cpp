@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
+
+#include "platform/application_title.h"
 
 namespace D2XXUnit {
 
@@ -36,6 +39,13 @@ void Report(const char* prefix, FT_STATUS status, const char* call = nullptr) {
   }
   ReportDriverError(prefix, status, call);
 }
+
+// A cable that cannot be opened is reported under the program's own name.
+const std::string& OpenFailurePrefix() {
+  static const std::string prefix =
+      std::string(platform::ApplicationTitle) + " Kabel nicht angeschlossen";
+  return prefix;
+}
 }  // namespace
 
 void StoreDescription(const char* text) {
@@ -48,7 +58,7 @@ FT_STATUS OpenDevice(const char* description) {
   StoreDescription(description);
   FT_STATUS status =
       Ft().FT_OpenEx(DeviceDescription, platform::FT_OPEN_BY_DESCRIPTION, &DeviceHandle);
-  Report("ZYM --> USB Kabel nicht angeschlossen", status, "FT_OpenEx");
+  Report(OpenFailurePrefix().c_str(), status, "FT_OpenEx");
   return status;
 }
 

@@ -39,11 +39,6 @@ void ReportLeftOut(unsigned char byte, char16_t unit, const char* why) {
 
 }  // namespace
 
-void TypeLiteral(std::string_view text, bool wait) {
-  TypeText(text, wait);
-  PressKey(VK_RETURN, 1, true, wait);
-}
-
 void TypeText(std::string_view text, bool wait) {
   for (const char c : text) {
     if (const WORD keyScan = PlainKeyOf(c); keyScan != NoKey) {

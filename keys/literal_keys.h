@@ -1,7 +1,6 @@
 // Typing a text exactly as it stands: no character of it is read as
 // key-string syntax, and nothing in it ever opens a box. The hand-off types
-// each reading with TypeText and the keys after it (--after, Enter by
-// default) with SendKeys.
+// each reading with it, and the user's keys around it with SendKeys.
 #pragma once
 
 #include <string_view>
@@ -16,8 +15,6 @@ namespace SendKey32 {
 // wait for the next key. A byte without a character in Windows-1252, or a
 // character the platform cannot type at all, is left out with one line on
 // standard error, and the rest is typed. Every key pressed is released.
-void TypeLiteral(std::string_view text, bool wait);
-// The same without the Enter.
 void TypeText(std::string_view text, bool wait);
 
 }  // namespace SendKey32

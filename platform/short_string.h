@@ -14,8 +14,6 @@ class ShortString {
   static_assert(Capacity > 0 && Capacity <= 255, "a short string holds 1 to 255 characters");
 
  public:
-  static constexpr std::size_t capacity = Capacity;
-
   constexpr ShortString() = default;
   constexpr ShortString(std::string_view text) { Append(text); }  // NOLINT: implicit on purpose
 

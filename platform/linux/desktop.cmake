@@ -62,7 +62,8 @@ target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_output_co
 zym_warnings(zym_linux_keyboard)
 
 # Knowing that the screen is locked (logind, the screensavers), over sd-bus.
-add_library(zym_linux_session STATIC session/lock_watch.cpp session/lock_witnesses.cpp)
+add_library(zym_linux_session STATIC session/lock_watch.cpp session/lock_witnesses.cpp
+                                     session/screen_saver.cpp)
 target_link_libraries(zym_linux_session PUBLIC zym_platform PRIVATE PkgConfig::LIBSYSTEMD)
 zym_warnings(zym_linux_session)
 

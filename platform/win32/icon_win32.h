@@ -20,8 +20,7 @@ class Win32Icon final : public Icon {
   // Gives a window both images (WM_SETICON).
   void ApplyTo(void* window) const;
 
-  void* Small() const { return small_; }  // HICON
-  void* Large() const { return large_; }  // HICON
+  void* Large() const { return large_; }  // HICON, for the window class
 
  private:
   void Release();

@@ -31,13 +31,14 @@ std::string Readings::Next() {
   hundredths_ += static_cast<int>(values_.Below(31)) - 15;
   if (hundredths_ < 0) hundredths_ = -hundredths_;
   if (hundredths_ > 999) hundredths_ = 1998 - hundredths_;
-  value_ = std::to_string(hundredths_ / 100) + "," + std::to_string(hundredths_ / 10 % 10) +
-           std::to_string(hundredths_ % 10);
+  const std::string value = std::to_string(hundredths_ / 100) + "," +
+                            std::to_string(hundredths_ / 10 % 10) +
+                            std::to_string(hundredths_ % 10);
 
   std::string bytes;
   const bool noisy = noise_ > 0 && noiseRandom_.Unit() < noise_;
   if (noisy) bytes += GarbageLine(noiseRandom_);
-  for (char c : value_) {
+  for (char c : value) {
     bytes += c;
     if (noisy && noiseRandom_.Below(3) == 0) bytes += '\n';
   }

@@ -34,15 +34,11 @@ class Readings {
   // receiver drops; the reading's value reaches the receiver unchanged.
   std::string Next();
 
-  // The value of the last reading, as "2,47".
-  const std::string& Value() const { return value_; }
-
  private:
   Random values_;
   Random noiseRandom_;
   double noise_;
   int hundredths_ = 250;
-  std::string value_;
 };
 
 }  // namespace sim

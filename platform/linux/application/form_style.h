@@ -13,7 +13,6 @@ class DesignScale {
  public:
   DesignScale(double screenDpi, int designDpi) : factor_(screenDpi / designDpi) {}
   int operator()(int designPixels) const;
-  double Factor() const { return factor_; }
 
  private:
   double factor_;

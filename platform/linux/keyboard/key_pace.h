@@ -50,8 +50,8 @@ class KeyPace {
 // key events a frame: with the modifier events between them, two frames'
 // worth stay under the 4 KiB that libwayland 1.21 buffers for a client before
 // it drops it, so a window that misses a frame (a busy spreadsheet, a loaded
-// machine) is not dropped, as it was at 64 a frame. About 1,900 key events a
-// second: the line's full rate of readings typed with Shift needs about 1,300.
+// machine) is not dropped. About 1,900 key events a second: the line's full
+// rate of readings typed with Shift needs about 1,300.
 constexpr std::size_t kWindowKeysPerFrame = 32;
 constexpr std::chrono::microseconds kFrame{16'700};
 

@@ -83,64 +83,99 @@ unsigned ModsOfKey(xkb_keymap* keymap, std::uint32_t layout, xkb_keycode_t key, 
 
 }  // namespace
 
-LayoutEngine::LayoutEngine(xkb_keymap* keymap, std::uint32_t layout) : layout_(layout) {
-  const int minKey = static_cast<int>(xkb_keymap_min_keycode(keymap));
-  const int maxKey = std::min<int>(static_cast<int>(xkb_keymap_max_keycode(keymap)), kKeyLimit - 1);
-  StatePtr state(xkb_state_new(keymap));
-  auto symAt = [&](int keycode, unsigned mods) -> xkb_keysym_t {
-    xkb_state_update_mask(state.get(), mods, 0, 0, 0, 0, layout);
-    return xkb_state_key_get_one_sym(state.get(), static_cast<xkb_keycode_t>(keycode));
-  };
-  auto levelAt = [&](int keycode, unsigned mods) -> xkb_level_index_t {
-    xkb_state_update_mask(state.get(), mods, 0, 0, 0, 0, layout);
+// One layout of a keymap, asked key by key through a state of its own.
+class LayoutEngine::KeymapReader {
+ public:
+  KeymapReader(xkb_keymap* keymap, std::uint32_t layout)
+      : keymap_(keymap),
+        layout_(layout),
+        minKey_(static_cast<int>(xkb_keymap_min_keycode(keymap))),
+        maxKey_(std::min<int>(static_cast<int>(xkb_keymap_max_keycode(keymap)), kKeyLimit - 1)),
+        state_(xkb_state_new(keymap)) {}
+
+  xkb_keymap* Keymap() const { return keymap_; }
+  std::uint32_t Layout() const { return layout_; }
+  int MinKey() const { return minKey_; }
+  int MaxKey() const { return maxKey_; }
+
+  xkb_keysym_t SymAt(int keycode, unsigned mods) const {
+    xkb_state_update_mask(state_.get(), mods, 0, 0, 0, 0, layout_);
+    return xkb_state_key_get_one_sym(state_.get(), static_cast<xkb_keycode_t>(keycode));
+  }
+  xkb_level_index_t LevelAt(int keycode, unsigned mods) const {
+    xkb_state_update_mask(state_.get(), mods, 0, 0, 0, 0, layout_);
     const auto key = static_cast<xkb_keycode_t>(keycode);
-    return xkb_state_key_get_level(state.get(), key, xkb_state_key_get_layout(state.get(), key));
-  };
-  auto keyNamed = [&](const char* name) -> XkbKeycode {
-    const xkb_keycode_t k = xkb_keymap_key_by_name(keymap, name);
-    return k != XKB_KEYCODE_INVALID && static_cast<int>(k) <= maxKey ? k : 0;
-  };
-  auto keyWithSym = [&](xkb_keysym_t sym) -> XkbKeycode {
+    return xkb_state_key_get_level(state_.get(), key, xkb_state_key_get_layout(state_.get(), key));
+  }
+  // 0 when the keymap has no such key below kKeyLimit.
+  XkbKeycode KeyNamed(const char* name) const {
+    const xkb_keycode_t k = xkb_keymap_key_by_name(keymap_, name);
+    return k != XKB_KEYCODE_INVALID && static_cast<int>(k) <= maxKey_ ? k : 0;
+  }
+  // The first key that has the keysym unshifted; 0 when none has.
+  XkbKeycode KeyWithSym(xkb_keysym_t sym) const {
     if (sym == XKB_KEY_NoSymbol) return 0;
-    for (int k = minKey; k <= maxKey; ++k) {
-      if (symAt(k, 0) == sym) return static_cast<XkbKeycode>(k);
+    for (int k = minKey_; k <= maxKey_; ++k) {
+      if (SymAt(k, 0) == sym) return static_cast<XkbKeycode>(k);
     }
     return 0;
-  };
+  }
 
+ private:
+  xkb_keymap* keymap_;
+  std::uint32_t layout_;
+  int minKey_;
+  int maxKey_;
+  StatePtr state_;
+};
+
+LayoutEngine::LayoutEngine(xkb_keymap* keymap, std::uint32_t layout) : layout_(layout) {
+  const KeymapReader keys(keymap, layout);
+  TakenVks taken{};
+  FindModifiers(keys);
+  ReadLevels(keys);
+  PlaceFixedKeys(keys, taken);
+  AssignCharacterKeys(keys, taken);
+  CompleteLookups();
+}
+
+void LayoutEngine::FindModifiers(const KeymapReader& keys) {
   // AltGr: prefer the right Alt key, where users find it.
-  const XkbKeycode ralt = keyNamed("RALT");
-  if (ralt != 0 && symAt(static_cast<int>(ralt), 0) == XKB_KEY_ISO_Level3_Shift) {
+  const XkbKeycode ralt = keys.KeyNamed("RALT");
+  if (ralt != 0 && keys.SymAt(static_cast<int>(ralt), 0) == XKB_KEY_ISO_Level3_Shift) {
     level3Key_ = ralt;
   } else {
-    level3Key_ = keyWithSym(XKB_KEY_ISO_Level3_Shift);
+    level3Key_ = keys.KeyWithSym(XKB_KEY_ISO_Level3_Shift);
   }
-  level3Mask_ = ModsOfKey(keymap, layout, level3Key_, false);
+  level3Mask_ = ModsOfKey(keys.Keymap(), keys.Layout(), level3Key_, false);
   if (level3Mask_ == 0) level3Mask_ = kMod5Mask;
-  numLockMask_ = ModsOfKey(keymap, layout, keyWithSym(XKB_KEY_Num_Lock), true);
+  numLockMask_ = ModsOfKey(keys.Keymap(), keys.Layout(), keys.KeyWithSym(XKB_KEY_Num_Lock), true);
   if (numLockMask_ == 0) numLockMask_ = kMod2Mask;
+}
 
-  std::array<bool, 256> vkTaken{};
-  for (int k = minKey; k <= maxKey; ++k) {
+void LayoutEngine::ReadLevels(const KeymapReader& keys) {
+  for (int k = keys.MinKey(); k <= keys.MaxKey(); ++k) {
     KeyLevels& key = levels_[k];
-    const char* name = xkb_keymap_key_get_name(keymap, static_cast<xkb_keycode_t>(k));
+    const char* name = xkb_keymap_key_get_name(keys.Keymap(), static_cast<xkb_keycode_t>(k));
     key.mainBlock = name != nullptr && IsMainBlock(name);
     for (int i = 0; i < 4; ++i) {
       const bool level3 = (i & 2) != 0;
       if (level3 && level3Key_ == 0) continue;
       const unsigned mods = ((i & 1) ? kShiftMask : 0) | (level3 ? level3Mask_ : 0);
-      key.keysym[i] = symAt(k, mods);
+      key.keysym[i] = keys.SymAt(k, mods);
       key.typed[i] = TypedCharacter(key.keysym[i]);
     }
     // A key whose level Num Lock moves: the keypad's.
     for (unsigned shift : {0u, kShiftMask}) {
-      if (levelAt(k, shift) != levelAt(k, shift | numLockMask_)) numLockKeys_[k] = true;
+      if (keys.LevelAt(k, shift) != keys.LevelAt(k, shift | numLockMask_)) numLockKeys_[k] = true;
     }
   }
+}
 
+void LayoutEngine::PlaceFixedKeys(const KeymapReader& keys, TakenVks& taken) {
   for (const FixedKey& fixed : FixedKeys()) {
-    XkbKeycode code = keyWithSym(static_cast<xkb_keysym_t>(fixed.keysym));
-    if (code == 0) code = keyNamed(fixed.keyName);
+    XkbKeycode code = keys.KeyWithSym(static_cast<xkb_keysym_t>(fixed.keysym));
+    if (code == 0) code = keys.KeyNamed(fixed.keyName);
     if (fixed.extended) {
       vkKeycodeExtended_[fixed.vk] = code;
       vkNumLockExtended_[fixed.vk] = fixed.numLock;
@@ -148,21 +183,23 @@ LayoutEngine::LayoutEngine(xkb_keymap* keymap, std::uint32_t layout) : layout_(l
       vkKeycode_[fixed.vk] = code;
       vkNumLock_[fixed.vk] = fixed.numLock;
       vkScan_[fixed.vk] = fixed.scan;
-      vkTaken[fixed.vk] = true;
+      taken[fixed.vk] = true;
     }
   }
-  vkTaken[0] = true;
+  taken[0] = true;
+}
 
+void LayoutEngine::AssignCharacterKeys(const KeymapReader& keys, TakenVks& taken) {
   auto assign = [&](XkbKeycode keycode, BYTE vk) {
-    if (keycodeVk_[keycode] != 0 || vkTaken[vk]) return;
+    if (keycodeVk_[keycode] != 0 || taken[vk]) return;
     keycodeVk_[keycode] = vk;
     vkKeycode_[vk] = keycode;
-    vkTaken[vk] = true;
+    taken[vk] = true;
     // evdev key codes are the PC scan codes plus 8 on the main block.
     if (keycode >= 9 && keycode - 8 <= 0x58) vkScan_[vk] = static_cast<BYTE>(keycode - 8);
   };
   // Letters where the layout puts them.
-  for (int k = minKey; k <= maxKey; ++k) {
+  for (int k = keys.MinKey(); k <= keys.MaxKey(); ++k) {
     if (!levels_[k].mainBlock) continue;
     const char32_t c = levels_[k].typed[0];
     if (c >= U'a' && c <= U'z')
@@ -170,18 +207,18 @@ LayoutEngine::LayoutEngine(xkb_keymap* keymap, std::uint32_t layout) : layout_(l
   }
   // Digits on the number row, whatever they type unshifted (on fr, & é " ...).
   for (int d = 0; d < 10; ++d) {
-    const XkbKeycode k = keyNamed(kDigitKeys[d]);
+    const XkbKeycode k = keys.KeyNamed(kDigitKeys[d]);
     if (k != 0) assign(k, static_cast<BYTE>('0' + d));
   }
   for (int l = 0; l < 26; ++l) {
-    const XkbKeycode k = keyNamed(kLetterKeys[l]);
+    const XkbKeycode k = keys.KeyNamed(kLetterKeys[l]);
     if (k != 0) assign(k, static_cast<BYTE>('A' + l));
   }
   for (const PositionKey& position : kPositionKeys) {
-    const XkbKeycode k = keyNamed(position.keyName);
+    const XkbKeycode k = keys.KeyNamed(position.keyName);
     if (k != 0 && levels_[k].mainBlock) assign(k, position.vk);
   }
-  for (int k = minKey; k <= maxKey; ++k) {
+  for (int k = keys.MinKey(); k <= keys.MaxKey(); ++k) {
     if (!levels_[k].mainBlock || keycodeVk_[k] != 0 ||
         static_cast<XkbKeycode>(k) == vkKeycode_[0x20])
       continue;
@@ -189,12 +226,15 @@ LayoutEngine::LayoutEngine(xkb_keymap* keymap, std::uint32_t layout) : layout_(l
     for (char32_t c : levels_[k].typed) typesSomething = typesSomething || c != 0;
     if (!typesSomething) continue;
     for (BYTE vk : kSpareVks) {
-      if (!vkTaken[vk]) {
+      if (!taken[vk]) {
         assign(static_cast<XkbKeycode>(k), vk);
         break;
       }
     }
   }
+}
+
+void LayoutEngine::CompleteLookups() {
   // The space bar and the fixed keys answer character look-ups too.
   for (const FixedKey& fixed : FixedKeys()) {
     const XkbKeycode k = vkKeycode_[fixed.vk];

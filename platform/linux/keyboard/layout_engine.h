@@ -95,6 +95,23 @@ class LayoutEngine {
     int cost;
   };
 
+  // The constructor's steps, in this order. The keymap's keys as one layout
+  // types them; the virtual keys handed out so far.
+  class KeymapReader;
+  using TakenVks = std::array<bool, 256>;
+  // The AltGr key and the masks of AltGr and Num Lock.
+  void FindModifiers(const KeymapReader& keys);
+  // What every key types at each level, and which keys Num Lock moves.
+  void ReadLevels(const KeymapReader& keys);
+  // The keys with a fixed meaning (Enter, the arrows, the keypad, ...).
+  void PlaceFixedKeys(const KeymapReader& keys, TakenVks& taken);
+  // A virtual key for every character key: letters, digits, punctuation by
+  // position, then spare codes for the rest.
+  void AssignCharacterKeys(const KeymapReader& keys, TakenVks& taken);
+  // The space bar's and the fixed keys' answers to character look-ups, and
+  // the modifier keys the outputs press.
+  void CompleteLookups();
+
   std::uint32_t layout_ = 0;
   // By code point.
   std::vector<ComposedCharacter> composed_;

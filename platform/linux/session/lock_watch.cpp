@@ -10,6 +10,7 @@
 
 #include "platform/linux/answer_deadline.h"
 #include "platform/linux/session/lock_witnesses.h"
+#include "platform/linux/session/screen_saver.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -20,15 +21,8 @@ constexpr const char* kManager = "org.freedesktop.login1.Manager";
 constexpr const char* kSession = "org.freedesktop.login1.Session";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
-struct ScreenSaver {
-  const char* service;
-  const char* path;
-};
 // GNOME's first: gnome-shell serves both, and only its own tells the lock.
-constexpr ScreenSaver kScreenSavers[] = {
-    {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
-    {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
-};
+constexpr ScreenSaver kScreenSavers[] = {GnomeScreenSaver, FreedesktopScreenSaver};
 
 struct BusError {
   sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -75,16 +69,12 @@ class BusLockWatch final : public LockWatch {
     if (sd_bus_match_signal(bus_, &slot_, saver.service, nullptr, saver.service, "ActiveChanged",
                             &BusLockWatch::OnActiveChanged, this) < 0)
       return false;
-    BusError error;
-    Reply reply;
-    int active = 0;
-    if (sd_bus_call_method(bus_, saver.service, saver.path, saver.service, "GetActive",
-                           &error.error, &reply.message, "") < 0 ||
-        sd_bus_message_read(reply.message, "b", &active) < 0) {
+    bool active = false;
+    if (!AskScreenSaverActive(bus_, saver, &active)) {
       slot_ = sd_bus_slot_unref(slot_);
       return false;
     }
-    ReportLocked(active != 0);
+    ReportLocked(active);
     return true;
   }
 

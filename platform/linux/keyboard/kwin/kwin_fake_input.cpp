@@ -16,6 +16,7 @@
 
 #include "fake_input_client.h"
 #include "keystate_client.h"
+#include "platform/application_title.h"
 #include "platform/linux/keyboard/key_pace.h"
 #include "platform/linux/keyboard/key_receiver.h"
 #include "platform/linux/keyboard/kwin/kwin_layouts.h"
@@ -73,7 +74,7 @@ class KwinFakeInput final : public KeyOutput, public KeyReceiver {
       org_kde_kwin_keystate_fetchStates(keystate_);
     }
     // KWin drops every event of a client that has not said who it is.
-    org_kde_kwin_fake_input_authenticate(fakeInput_, "ZYM --> USB",
+    org_kde_kwin_fake_input_authenticate(fakeInput_, ApplicationTitle,
                                          "types the readings of the ZYM instrument");
     // The compositor sends the keymap at once for a new keyboard object, and
     // again whenever it changes.

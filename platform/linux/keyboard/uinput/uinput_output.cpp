@@ -22,10 +22,9 @@ using Clock = std::chrono::steady_clock;
 // minimum buffer) and drops the whole queue when it overflows. A key event is
 // two of them (EV_KEY, then SYN_REPORT). The output sends at most 24 key
 // events in any 50 ms (480 a second, about 240 characters): a compositor may
-// stall for 66 ms, four frames, before its queue overflows. At 24 in 16.7 ms
-// sway behind libinput on a real kernel, 26 to 42 ms late on a slow machine,
-// lost keys in the middle of readings; a line running flat out waits in the
-// tty's buffer instead.
+// stall for 66 ms, four frames, before its queue overflows, and one behind
+// libinput on a slow machine reads that late. A line running flat out waits
+// in the tty's buffer instead.
 constexpr std::size_t kKeysPerWindow = 24;
 constexpr std::chrono::microseconds kWindow{50'000};
 // After the device appears, udev sets it up and only then do the readers

@@ -1,8 +1,7 @@
-// The compositor's keymap for the outputs that type by it (uinput, Mutter's
-// remote desktop, KWin's fake input): a wl_keyboard of the seat on a
-// connection of its own, which the compositor sends every new keymap to. A
-// seat without a keyboard gains one when a device joins it, the output's own
-// included, and sends its keymap then.
+// The compositor's keymap for an output that types by it but cannot read it
+// itself: a wl_keyboard of the seat on a connection of its own, which the
+// compositor sends every new keymap to. A seat without a keyboard gains one
+// when a device joins it, the output's own included, and sends its keymap then.
 #pragma once
 
 #include <chrono>

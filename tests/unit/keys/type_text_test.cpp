@@ -1,4 +1,4 @@
-// TypeLiteral on the recording keyboard's US and German layouts: which
+// TypeText on the recording keyboard's US and German layouts: which
 // characters go by their key, which through the Unicode character input, and
 // which are left out; never a box, never a key left down.
 #include <algorithm>
@@ -63,7 +63,7 @@ std::string UnicodeText(char16_t unit) {
   return text;
 }
 
-class TypeLiteralTest : public KeysTest {
+class TypeTextTest : public KeysTest {
  protected:
   // The key events and Unicode input, as texts, in order.
   std::vector<std::string> Sent() const {
@@ -76,20 +76,15 @@ class TypeLiteralTest : public KeysTest {
     }
     return sent;
   }
-
-  std::vector<std::string> Enter(Layout layout) const {
-    return {EventText(layout, platform::VK_RETURN, 0), EventText(layout, platform::VK_RETURN, 2)};
-  }
 };
 
-class CharacterTest : public TypeLiteralTest,
-                      public ::testing::WithParamInterface<CharacterCase> {};
+class CharacterTest : public TypeTextTest, public ::testing::WithParamInterface<CharacterCase> {};
 
 TEST_P(CharacterTest, GoesByItsPlainKeyOrTheUnicodeInputOrIsLeftOutWithALine) {
   const CharacterCase& c = GetParam();
   keyboard.SetLayout(c.layout);
   testing::internal::CaptureStderr();
-  SendKey32::TypeLiteral(std::string(1, c.c), false);
+  SendKey32::TypeText(std::string(1, c.c), false);
   const std::string stderrText = testing::internal::GetCapturedStderr();
 
   std::vector<std::string> wanted;
@@ -101,18 +96,17 @@ TEST_P(CharacterTest, GoesByItsPlainKeyOrTheUnicodeInputOrIsLeftOutWithALine) {
   } else if (c.path == Path::unicode) {
     wanted.push_back(UnicodeText(c.unit));
   }
-  for (const auto& e : Enter(c.layout)) wanted.push_back(e);
   EXPECT_EQ(Sent(), wanted);
 
   if (c.path == Path::leftOut) {
-    EXPECT_EQ(keyboard.TypedText(), "\n");
+    EXPECT_EQ(keyboard.TypedText(), "");
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X",
                   static_cast<unsigned>(static_cast<unsigned char>(c.c)));
     EXPECT_NE(stderrText.find(byte), std::string::npos) << stderrText;
     EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
   } else {
-    EXPECT_EQ(keyboard.TypedText(), Utf8FromAnsi(std::string(1, c.c)) + "\n");
+    EXPECT_EQ(keyboard.TypedText(), Utf8FromAnsi(std::string(1, c.c)));
     EXPECT_EQ(stderrText, "");
   }
   EXPECT_TRUE(keyboard.BoxTexts().empty());
@@ -155,16 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Only through a dead key, or not at all.
         Unicode(de, '\xE9', 0x00E9), Unicode(de, '\xA3', 0x00A3), LeftOut(de, '\x90')));
 
-TEST_F(TypeLiteralTest, ARejectedCharacterIsNamedOnStderrAndTheRestIsTyped) {
+TEST_F(TypeTextTest, ARejectedCharacterIsNamedOnStderrAndTheRestIsTyped) {
   keyboard.SetLayout(Layout::de);
   keyboard.FailSendInput(true);
   testing::internal::CaptureStderr();
-  SendKey32::TypeLiteral(
+  SendKey32::TypeText(
       "1,{\x81"
       "5",
       false);
   const std::string stderrText = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(keyboard.TypedText(), "1,5\n");
+  EXPECT_EQ(keyboard.TypedText(), "1,5");
   EXPECT_NE(stderrText.find("0x7B \"{\""), std::string::npos) << stderrText;
   EXPECT_NE(stderrText.find("0x81"), std::string::npos) << stderrText;
   EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 2) << stderrText;
@@ -175,10 +169,10 @@ TEST_F(TypeLiteralTest, ARejectedCharacterIsNamedOnStderrAndTheRestIsTyped) {
 
 // With the wait flag, the keyboard messages that a Unicode character posts are
 // taken right after it, as after a key event.
-TEST_F(TypeLiteralTest, TheUnicodeInputPumpsWithTheWaitFlag) {
+TEST_F(TypeTextTest, TheUnicodeInputPumpsWithTheWaitFlag) {
   keyboard.QueueMessage(0x0102);  // WM_CHAR
   keyboard.QueueMessage(0x0113);  // WM_TIMER stays
-  SendKey32::TypeLiteral("\xE4", true);
+  SendKey32::TypeText("\xE4", true);
   const auto texts = keyboard.CallTexts();
   ASSERT_GE(texts.size(), 2u);
   const auto sendInput = std::find(texts.begin(), texts.end(), UnicodeText(0x00E4));
@@ -188,10 +182,10 @@ TEST_F(TypeLiteralTest, TheUnicodeInputPumpsWithTheWaitFlag) {
   EXPECT_EQ(keyboard.QueuedMessages()[0].message, 0x0113u);
 }
 
-TEST_F(TypeLiteralTest, AWholeReadingOfMixedPathsArrivesInOrder) {
+TEST_F(TypeTextTest, AWholeReadingOfMixedPathsArrivesInOrder) {
   keyboard.SetLayout(Layout::de);
-  SendKey32::TypeLiteral("\xE4,{`", true);
-  EXPECT_EQ(keyboard.TypedText(), "ä,{`\n");
+  SendKey32::TypeText("\xE4,{`", true);
+  EXPECT_EQ(keyboard.TypedText(), "ä,{`");
   EXPECT_EQ(keyboard.CountOf(KeyboardFunction::SendInput), 2);
   EXPECT_TRUE(keyboard.KeysHeldDown().empty());
 }
