@@ -15,3 +15,8 @@ zym_warnings(zym_linux_driver)
 add_library(zym_linux_log STATIC log/posix_log_file.cpp)
 target_link_libraries(zym_linux_log PUBLIC zym_platform)
 zym_warnings(zym_linux_log)
+
+# The lock across processes that keeps one reading's keys together.
+add_library(zym_linux_reading_lock STATIC typing/reading_lock_file.cpp)
+target_link_libraries(zym_linux_reading_lock PUBLIC zym_platform)
+zym_warnings(zym_linux_reading_lock)

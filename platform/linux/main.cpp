@@ -17,6 +17,7 @@
 #include "platform/linux/keyboard_fault.h"
 #include "platform/linux/log/posix_log_file.h"
 #include "platform/linux/session/lock_watch.h"
+#include "platform/linux/typing/reading_lock_file.h"
 #include "platform/linux/x11/connection_lost.h"
 #include "platform/sync.h"
 
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
       if (!lockWatch->Dispatch()) application.StopWatching(lockWatch->Fd());
     });
   }
+
+  // One reading's keys at a time, whichever zym-usb of this user types them.
+  static platform::linux_backend::ReadingLockFile readingLock;
+  platform::SetTypingLock(&readingLock);
 
   ZYMUSB::Main();
   application.EndProcess(0);

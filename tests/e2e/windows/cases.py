@@ -16,7 +16,8 @@ from harness import DRIVER_CALLS, Failure, driver_box, every_character_readings,
 from wine_session import WineSession, expect, value, winpath
 
 START_UP_LOG = ['FT_OpenEx "ZYM / USB" 2', "FT_SetBaudRate 4800",
-                "FT_SetDataCharacteristics 8 0 0", "FT_SetFlowControl 0 17 19", "FT_Purge 1"]
+                "FT_SetDataCharacteristics 8 0 0", "FT_SetFlowControl 0 17 19", "FT_Purge 1",
+                "FT_SetLatencyTimer 2", "FT_SetChars 13 1 0 0"]
 
 
 def read(path):
@@ -94,7 +95,7 @@ def case_readings(bins):
     expect("before any line: panel", "USB o.k.", value("panel_text", windows))
     expect("before any line: application title", "ZYM --> USB", value("app_title", windows))
     expect("driver calls at start-up, in order, with their arguments", START_UP_LOG,
-           read(driver_log).split("\n")[:5])
+           read(driver_log).split("\n")[:7])
     # Before the target starts: these activate the form.
     expect("maximised no larger than designed", "1",
            value("maximized_within_design", s.probe("maximize")))
@@ -243,6 +244,33 @@ def case_event_driver(bins):
     expect("event driver: receive event armed", "FT_SetEventNotification 1 event", read(log))
     expect("event driver: reading typed", "4,56", read(received))
     expect("event driver: exit code after close", 0, s.close_zym())
+
+
+def case_old_driver(bins):
+    """An ftd2xx.dll without FT_SetLatencyTimer and FT_SetChars: zym-usb starts,
+    says so in one line, and types at the chip's default pace."""
+    s = WineSession(bins, "old-driver")
+    exe = s.install("old", s.build.standin_no_pace)
+    readings = s.path("readings.txt")
+    received = s.path("received.txt")
+    driver_log = s.path("driver.log")
+    open(readings, "wb").close()
+    zym = s.start_zym(exe, {"ZYM_STANDIN_INPUT": winpath(readings),
+                            "ZYM_STANDIN_LOG": winpath(driver_log)})
+    expect("old driver: main form shown", True, s.wait_form())
+    s.start_target(received)
+    with open(readings, "ab") as f:
+        f.write(b"4,56\r")
+    wait_for("the reading", lambda: has_line(received, "4,56"), 30)
+    expect("old driver: reading typed", "4,56", read(received))
+    expect("old driver: the set-up without the pace", START_UP_LOG[:5],
+           read(driver_log).split("\n")[:5])
+    expect("old driver: one line says so",
+           ["zym-usb: ftd2xx.dll has no FT_SetLatencyTimer; the cable keeps the chip's "
+            "default pace"],
+           [line for line in read(zym.stderr_path).split("\n")
+            if not line.startswith("zym-usb: readings ")])
+    expect("old driver: exit code after close", 0, s.close_zym())
 
 
 def case_form_at_144_ppi(bins):
