@@ -79,6 +79,7 @@ FT_STATUS FT_API SearchingOpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
   }
 
   const CableChoice choice = ChooseCable(cables, wanted);
+  FT_STATUS refused = FT_OK;
   for (const std::size_t index : choice.free) {
     const std::string& serial = cables[index].serial;
     // A cable without a serial number is opened as the driver would choose.
@@ -91,7 +92,10 @@ FT_STATUS FT_API SearchingOpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
     }
     // Taken since the list was made: the next one.
     if (status != FT_DEVICE_NOT_OPENED) return status;
+    refused = status;
   }
+  // A free one that would not open: the driver's own refusal, as always.
+  if (!choice.free.empty()) return refused;
   if (choice.alike > 0) return AllTaken(choice.alike);
   return driverOpenEx(pArg1, Flags, pHandle);  // none: the driver says so as it always did
 }

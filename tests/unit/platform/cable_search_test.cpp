@@ -129,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                    FT_OK,
                    "B2",
                    2},
+        SearchCase{"TheFreeOneRefused", {{"A1", kZym, false, true}}, kByDescription, kZym,
+                   {"serial A1"}, FT_DEVICE_NOT_OPENED, "", 0},
         SearchCase{"AllTaken",
                    {{"A1", kZym, true}, {"B2", kZym, true}, {"C3", kOther, false}},
                    kByDescription,
