@@ -15,8 +15,10 @@ sys.path.insert(0, os.path.join(b.ROOT, "tests", "e2e", "kernel", "guest"))
 from cable import Cable  # noqa: E402
 
 IDLE_S = 10
-READINGS = 200
-PERIOD_S = 0.05  # 20 readings a second
+READINGS = 100
+# 5 readings a second: under TCG on a loaded host a reading's typing takes tens
+# of milliseconds, and readings that queue up would measure the queue.
+PERIOD_S = 0.2
 
 
 def measure_idle(pid):
