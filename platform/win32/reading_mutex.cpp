@@ -7,6 +7,7 @@
 namespace platform::win32 {
 
 void ReadingMutex::Acquire() {
+  if (depth_++ > 0) return;
   if (mutex_ == nullptr) {
     if (tried_) return;
     tried_ = true;
@@ -27,7 +28,7 @@ void ReadingMutex::Acquire() {
 }
 
 void ReadingMutex::Release() {
-  if (!held_) return;
+  if (depth_ == 0 || --depth_ > 0 || !held_) return;
   held_ = false;
   ReleaseMutex(static_cast<HANDLE>(mutex_));
 }

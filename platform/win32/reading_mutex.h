@@ -20,6 +20,8 @@ class ReadingMutex : public ReadingLock {
   void* mutex_ = nullptr;
   bool tried_ = false;  // created, or the failure told
   bool held_ = false;
+  // A reading typed from inside another's message pump takes no second lock.
+  int depth_ = 0;
 };
 
 }  // namespace platform::win32

@@ -52,7 +52,7 @@ bool ReadingLockFile::OpenOnce() {
 }
 
 void ReadingLockFile::Acquire() {
-  if (!OpenOnce()) return;
+  if (depth_++ > 0 || !OpenOnce()) return;
   // Sleeps in the kernel until the holder lets go or dies.
   while (flock(fd_, LOCK_EX) != 0)
     if (errno != EINTR) return;
@@ -60,7 +60,7 @@ void ReadingLockFile::Acquire() {
 }
 
 void ReadingLockFile::Release() {
-  if (!held_) return;
+  if (depth_ == 0 || --depth_ > 0 || !held_) return;
   held_ = false;
   flock(fd_, LOCK_UN);
 }

@@ -31,6 +31,8 @@ class ReadingLockFile : public ReadingLock {
   int fd_ = -1;
   bool tried_ = false;  // the file was opened, or the failure told
   bool held_ = false;
+  // A reading typed from inside another's message pump takes no second lock.
+  int depth_ = 0;
 };
 
 }  // namespace platform::linux_backend
