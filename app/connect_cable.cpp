@@ -3,14 +3,24 @@
 #include <cstdio>
 #include <string>
 
+#include "app/options.h"
 #include "device/d2xx_unit.h"
 #include "platform/application.h"
 #include "platform/windows_1252.h"
 
 namespace ZYMUSB {
+using platform::FT_STATUS;
+
 namespace {
 constexpr const char* CableDescription = "ZYM / USB";
+constexpr const char* CableHintText = "ZYM-Messwert";
 constexpr int ExitDriverFailure = 1;
+// The chip sends a reading as soon as its carriage return has come, and
+// whatever else it holds after 2 ms (1 ms is the USB frame itself); an event
+// character that is the first byte in the chip's buffer does not send it,
+// which the short timer covers.
+constexpr platform::UCHAR LatencyTimerMs = 2;
+constexpr platform::UCHAR EventChar = '\r';
 
 // A setting call that met a missing cable: the handle goes, and the caller waits.
 bool Lost() {
@@ -24,7 +34,10 @@ bool ConnectCable() {
   D2XXUnit::CableLost = false;
   // A failed open is reported and ends the process inside OpenDevice; this test
   // makes sure that nothing below ever runs on an unopened cable.
-  if (D2XXUnit::OpenDevice(CableDescription) != platform::FT_OK) {
+  const std::string& serial = ProgramOptions.serial;
+  const FT_STATUS opened = serial.empty() ? D2XXUnit::OpenDevice(CableDescription)
+                                          : D2XXUnit::OpenDeviceBySerial(serial.c_str());
+  if (opened != platform::FT_OK) {
     if (D2XXUnit::CableLost) {
       D2XXUnit::DeviceHandle = nullptr;
       return false;
@@ -46,7 +59,17 @@ bool ConnectCable() {
   if (Lost()) return false;
   // After every setting and before the reader reads: older bytes are never handed on.
   D2XXUnit::PurgeReceive();
-  return !Lost();
+  if (Lost()) return false;
+  D2XXUnit::ApplyLatencyTimer(LatencyTimerMs);
+  D2XXUnit::ApplyEventChar(EventChar);
+  return true;
+}
+
+std::string CableHint() {
+  const platform::CableIdentity identity = D2XXUnit::IdentifyOpenCable();
+  std::string hint = CableHintText;
+  if (identity.alike > 1 && identity.serial[0] != '\0') hint += std::string(" ") + identity.serial;
+  return hint;
 }
 
 void SayCableMissing(bool atStart) {

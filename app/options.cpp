@@ -8,6 +8,14 @@ namespace ZYMUSB {
 
 Options ProgramOptions;
 
+namespace {
+std::string MissingValue(std::string_view name) {
+  if (name == "--log") return "--log needs the path of a file";
+  if (name == "--serial") return "--serial needs the serial number of a cable (see --help)";
+  return std::string(name) + " needs a key string such as {TAB} or \"\"";
+}
+}  // namespace
+
 OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Options* options,
                                std::string* error) {
   const std::string_view arg = argv[*i];
@@ -37,6 +45,9 @@ OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Option
   } else if (name == "--reconnect") {
     bit = OptionReconnect;
     options->reconnect = true;
+  } else if (name == "--serial") {
+    bit = 32;
+    target = &options->serial;
   } else {
     return OptionParse::NotOurs;
   }
@@ -55,14 +66,13 @@ OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Option
   }
   if (!hasValue) {
     if (*i + 1 >= argc) {
-      *error = name == "--log" ? "--log needs the path of a file"
-                               : std::string(name) + " needs a key string such as {TAB} or \"\"";
+      *error = MissingValue(name);
       return OptionParse::Error;
     }
     value = argv[++*i];
   }
-  if (name == "--log" && value.empty()) {
-    *error = "--log needs the path of a file";
+  if ((name == "--log" || name == "--serial") && value.empty()) {
+    *error = MissingValue(name);
     return OptionParse::Error;
   }
   *target = value;
@@ -85,7 +95,15 @@ const char* OptionsUsageText() {
          "  --log FILE     append each reading to FILE, one line each:\n"
          "                 2026-12-17T14:03:27.512+01:00;1,23\n"
          "  --reconnect    wait for a missing or pulled cable (\"Kabel fehlt\")\n"
-         "                 instead of ending, and go on once it is back\n";
+         "                 instead of ending, and go on once it is back\n"
+         "  --serial NUMBER\n"
+         "                 read the cable with this serial number. Without it\n"
+         "                 zym-usb takes the next \"ZYM / USB\" cable that no\n"
+         "                 other program uses, so two instances serve two\n"
+         "                 instruments. While several cables are plugged in,\n"
+         "                 the window's tooltip shows the serial number of its\n"
+         "                 own; on Linux ls /dev/serial/by-id shows every\n"
+         "                 cable's (the text between USB_ and -if00)\n";
 }
 
 Options MergeOptions(const Options& lower, const Options& upper) {

@@ -1,6 +1,6 @@
 // The program's own options, the same on every platform: what is typed before
 // and after each value, the decimal point, the log of readings, and waiting
-// for a missing cable. Each platform's main() parses them with
+// for a missing cable, and which cable. Each platform's main() parses them with
 // ParseProgramOption and checks them with CheckOptions before Main runs.
 #pragma once
 
@@ -15,6 +15,7 @@ struct Options {
   bool decimalPoint = false;  // the value's decimal comma is typed as a point
   std::string logPath;        // empty: no log
   bool reconnect = false;     // a missing or pulled cable is waited for
+  std::string serial;         // the cable's serial number; empty: the next free cable
   unsigned given = 0;         // the options named so far, each at most once (OptionBit)
 };
 

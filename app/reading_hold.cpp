@@ -9,6 +9,7 @@
 #include "keys/literal_keys.h"
 #include "keys/send_keys.h"
 #include "platform/application.h"
+#include "platform/reading_lock.h"
 #include "platform/sync.h"
 
 namespace ZYMUSB {
@@ -52,8 +53,11 @@ void ShowCurrentTitle() {
 }
 
 // The normal path of every reading: the user's keys before, the value as it
-// stands, the user's keys after.
+// stands, the user's keys after, as one block that another instance's keys
+// never come between. The lock is taken only here, once the reading may go:
+// never while it waits for a cause or the cable.
 void TypeReading(const std::string& value) {
+  const platform::ReadingTurn turn;
   const Options& options = ProgramOptions;
   // The keys around the value are the user's own key strings, checked at
   // start and again whenever the layout changes.

@@ -1,5 +1,7 @@
 #include "app/zymusb.h"
 
+#include <string>
+
 #include "app/connect_cable.h"
 #include "app/options.h"
 #include "app/reading_hold.h"
@@ -16,6 +18,10 @@ namespace {
 constexpr int ExitNormal = 0;
 constexpr int ExitDriverFailure = 1;
 constexpr int ExitBadOption = 2;
+// The main window's description and its tooltip, for the whole run: the
+// window may keep them.
+std::string formHint;
+platform::FormDescription form;
 }  // namespace
 
 void Main() {
@@ -46,7 +52,11 @@ void Main() {
   WatchHoldCauses();
 
   InstallWindowMenu();
-  app.CreateForm(Form1Description, CreateForm1);
+  // The tooltip names the cable while several like it are plugged in.
+  formHint = CableHint();
+  form = Form1Description;
+  form.hint = formHint.c_str();
+  app.CreateForm(form, CreateForm1);
   app.Run();
   // The window is closed. End at once, whatever the reader thread is doing; a
   // driver failure whose box is still open keeps its exit code.

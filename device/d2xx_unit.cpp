@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@ USHORT FlowControl = 0;
 UCHAR XonChar = 17;
 UCHAR XoffChar = 19;
 char DeviceDescription[DeviceDescriptionSize] = {};
+char DeviceSerialNumber[DeviceDescriptionSize] = {};
 DWORD RxQueueCount = 0;
 BYTE InBuffer[InBufferSize] = {};
 
@@ -46,6 +48,15 @@ const std::string& OpenFailurePrefix() {
       std::string(platform::ApplicationTitle) + " Kabel nicht angeschlossen";
   return prefix;
 }
+
+// A refused pace costs time, not readings: it is told, never reported.
+bool Refused(const char* call, FT_STATUS status) {
+  if (status == platform::FT_OK) return false;
+  std::fprintf(stderr, "zym-usb: %s refused (status %u); the cable keeps the chip's default pace\n",
+               call, static_cast<unsigned>(status));
+  std::fflush(stderr);
+  return true;
+}
 }  // namespace
 
 void StoreDescription(const char* text) {
@@ -60,6 +71,24 @@ FT_STATUS OpenDevice(const char* description) {
       Ft().FT_OpenEx(DeviceDescription, platform::FT_OPEN_BY_DESCRIPTION, &DeviceHandle);
   Report(OpenFailurePrefix().c_str(), status, "FT_OpenEx");
   return status;
+}
+
+FT_STATUS OpenDeviceBySerial(const char* serialNumber) {
+  const std::size_t n = std::min<std::size_t>(std::strlen(serialNumber), DeviceDescriptionSize - 1);
+  std::memcpy(DeviceSerialNumber, serialNumber, n);
+  DeviceSerialNumber[n] = '\0';
+  FT_STATUS status =
+      Ft().FT_OpenEx(DeviceSerialNumber, platform::FT_OPEN_BY_SERIAL_NUMBER, &DeviceHandle);
+  Report("ZYM --> USB Kabel nicht angeschlossen", status, "FT_OpenEx");
+  return status;
+}
+
+platform::CableIdentity IdentifyOpenCable() {
+  platform::CableIdentity identity;
+  if (Ft().IdentifyCable != nullptr && DeviceHandle != nullptr)
+    Ft().IdentifyCable(DeviceHandle, &identity);
+  identity.serial[sizeof identity.serial - 1] = '\0';
+  return identity;
 }
 
 FT_STATUS ApplyBaudRate() {
@@ -84,6 +113,16 @@ FT_STATUS PurgeReceive() {
   FT_STATUS status = Ft().FT_Purge(DeviceHandle, platform::FT_PURGE_RX);
   Report("FT_Purge RX", status, "FT_Purge");
   return status;
+}
+
+bool ApplyLatencyTimer(UCHAR milliseconds) {
+  if (Ft().FT_SetLatencyTimer == nullptr) return false;
+  return !Refused("FT_SetLatencyTimer", Ft().FT_SetLatencyTimer(DeviceHandle, milliseconds));
+}
+
+bool ApplyEventChar(UCHAR eventChar) {
+  if (Ft().FT_SetChars == nullptr) return false;
+  return !Refused("FT_SetChars", Ft().FT_SetChars(DeviceHandle, eventChar, 1, 0, 0));
 }
 
 FT_STATUS QueryRxQueue() {

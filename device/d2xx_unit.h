@@ -35,16 +35,30 @@ extern USHORT FlowControl;
 extern UCHAR XonChar;   // 17 (DC1)
 extern UCHAR XoffChar;  // 19 (DC3)
 extern char DeviceDescription[DeviceDescriptionSize];
+// With --serial: the serial number handed to FT_OpenEx instead (at most 49
+// characters and the NUL).
+extern char DeviceSerialNumber[DeviceDescriptionSize];
 
 // The reader thread's alone once it runs.
 extern DWORD RxQueueCount;
 extern BYTE InBuffer[InBufferSize];
 
 FT_STATUS OpenDevice(const char* description);
+// The same open by the cable's serial number, with the same prefix.
+FT_STATUS OpenDeviceBySerial(const char* serialNumber);
+// The open cable's serial number and how many cables like it are plugged in,
+// where the driver knows (else empty and 0).
+platform::CableIdentity IdentifyOpenCable();
 FT_STATUS ApplyBaudRate();
 FT_STATUS ApplyDataCharacteristics();
 FT_STATUS ApplyFlowControl();
 FT_STATUS PurgeReceive();
+// The chip's pace, asked for after the set-up: the latency timer in ms, and
+// the event character that sends what the chip holds at once. Neither is a
+// fault: a driver without the call is left at its default pace silently, one
+// that refuses it with one line on standard error. True when the driver took it.
+bool ApplyLatencyTimer(UCHAR milliseconds);
+bool ApplyEventChar(UCHAR eventChar);
 // Leaves the count in RxQueueCount.
 FT_STATUS QueryRxQueue();
 // Reads at most InBufferSize bytes into InBuffer, from its start; what else is

@@ -39,6 +39,11 @@ constexpr USHORT FT_FLOW_NONE = 0x0000;
 constexpr ULONG FT_PURGE_RX = 1;
 constexpr ULONG FT_PURGE_TX = 2;
 
+struct CableIdentity {
+  char serial[16] = {};  // NUL-terminated
+  DWORD alike = 0;
+};
+
 struct DriverFunctions {
   FT_STATUS(FT_API* FT_OpenEx)(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) = nullptr;
   FT_STATUS(FT_API* FT_SetBaudRate)(FT_HANDLE ftHandle, ULONG BaudRate) = nullptr;
@@ -54,6 +59,19 @@ struct DriverFunctions {
   // Optional: lets the handle go, so that a cable that was pulled can be
   // opened again (--reconnect). Without it the handle is simply dropped.
   FT_STATUS(FT_API* FT_Close)(FT_HANDLE ftHandle) = nullptr;
+
+  // Optional: the chip's pace. It holds received bytes that do not fill a
+  // packet until the latency timer runs out (16 ms by default) or the event
+  // character arrives. Without them the chip keeps its default pace.
+  FT_STATUS(FT_API* FT_SetLatencyTimer)(FT_HANDLE ftHandle, UCHAR ucLatency) = nullptr;
+  FT_STATUS(FT_API* FT_SetChars)
+  (FT_HANDLE ftHandle, UCHAR EventChar, UCHAR EventCharEnabled, UCHAR ErrorChar,
+   UCHAR ErrorCharEnabled) = nullptr;
+
+  // Optional: the cable the last open took, for the window's tooltip: its
+  // serial number ("" when unknown) and how many cables with the description
+  // it was opened by are plugged in (0 when unknown).
+  void (*IdentifyCable)(FT_HANDLE ftHandle, CableIdentity* identity) = nullptr;
 
   // Returns when received bytes are waiting, or after boundMs at the latest.
   // A backend that cannot wait on the driver sleeps for at most the bound.

@@ -119,6 +119,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       break;
     }
   }
+  if (common.action == ZYMUSB::CommandLine::Action::Run && !result.devicePath.empty() &&
+      !common.options.serial.empty()) {
+    common.action = ZYMUSB::CommandLine::Action::Error;
+    common.error = "--device and --serial name the cable twice: give one of them";
+  }
   // The error is shown in the box, whose texts are in the code page.
   common.error = Ansi(common.error);
   return result;
@@ -129,7 +134,7 @@ const char* UsageText() {
       std::string(
           "Usage: zym-usb [--device PATH] [--keyboard OUTPUT] [--layout LAYOUT[:VARIANT]]\n"
           "               [--before KEYS] [--after KEYS] [--decimal-point] [--log FILE]\n"
-          "               [--reconnect]\n"
+          "               [--reconnect] [--serial NUMBER]\n"
           "Reads the readings of a ZYM instrument from its USB cable and types each\n"
           "one, followed by Enter, into the application that has the keyboard focus.\n"
           "\n") +

@@ -104,7 +104,7 @@ zym_warnings(zym_linux_application)
 add_executable(zym-usb main.cpp)
 target_compile_definitions(zym-usb PRIVATE ZYM_VERSION="${PROJECT_VERSION}")
 target_link_libraries(zym-usb PRIVATE zym_app zym_linux_command_line zym_linux_driver zym_linux_log zym_linux_settings zym_linux_keyboard zym_linux_wayland_keyboard
-                                      zym_linux_application zym_linux_session)
+                                      zym_linux_application zym_linux_session zym_linux_reading_lock)
 set_target_properties(zym-usb PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 zym_warnings(zym-usb)
 

@@ -20,3 +20,8 @@ zym_warnings(zym_linux_log)
 add_library(zym_linux_settings STATIC settings/xdg_settings_store.cpp)
 target_link_libraries(zym_linux_settings PUBLIC zym_platform)
 zym_warnings(zym_linux_settings)
+
+# The lock across processes that keeps one reading's keys together.
+add_library(zym_linux_reading_lock STATIC typing/reading_lock_file.cpp)
+target_link_libraries(zym_linux_reading_lock PUBLIC zym_platform)
+zym_warnings(zym_linux_reading_lock)

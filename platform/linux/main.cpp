@@ -20,6 +20,7 @@
 #include "platform/linux/log/posix_log_file.h"
 #include "platform/linux/session/lock_watch.h"
 #include "platform/linux/settings/xdg_settings_store.h"
+#include "platform/linux/typing/reading_lock_file.h"
 #include "platform/linux/x11/connection_lost.h"
 #include "platform/sync.h"
 
@@ -98,6 +99,10 @@ int main(int argc, char** argv) {
       if (!lockWatch->Dispatch()) application.StopWatching(lockWatch->Fd());
     });
   }
+
+  // One reading's keys at a time, whichever zym-usb of this user types them.
+  static platform::linux_backend::ReadingLockFile readingLock;
+  platform::SetTypingLock(&readingLock);
 
   ZYMUSB::Main();
   application.EndProcess(0);

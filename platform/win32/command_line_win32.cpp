@@ -12,7 +12,7 @@ const char* UsageText() {
   static const std::string text =
       std::string(
           "Usage: zym-usb.exe [--before KEYS] [--after KEYS] [--decimal-point] [--log FILE]\n"
-          "                   [--reconnect]\n"
+          "                   [--reconnect] [--serial NUMBER]\n"
           "Reads the readings of a ZYM instrument from its USB cable and types each\n"
           "one, followed by Enter, into the application that has the keyboard focus.\n"
           "\n") +

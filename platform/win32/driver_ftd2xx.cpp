@@ -1,8 +1,10 @@
 #include "platform/win32/driver_ftd2xx.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/application.h"
+#include "platform/cable_search.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows_1252.h"
 
@@ -92,6 +94,13 @@ void Resolve(HMODULE dll, const char* name, Function& slot) {
   slot = reinterpret_cast<Function>(reinterpret_cast<void*>(address));
 }
 
+// Resolves a call that may be missing; the first missing one is named.
+template <typename Function>
+void ResolveOptional(HMODULE dll, const char* name, Function& slot, const char** missing) {
+  slot = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+  if (slot == nullptr && *missing == nullptr) *missing = name;
+}
+
 }  // namespace
 
 DriverFunctions LoadFtd2xx() {
@@ -123,6 +132,23 @@ DriverFunctions LoadFtd2xx() {
   driverClose = reinterpret_cast<decltype(driverClose)>(
       reinterpret_cast<void*>(GetProcAddress(dll, "FT_Close")));
   if (driverClose != nullptr) functions.FT_Close = CloseAndDisarm;
+  // Optional as well: the chip's pace. An old driver reads at the chip's
+  // default pace, which is worth one line.
+  const char* paceMissing = nullptr;
+  ResolveOptional(dll, "FT_SetLatencyTimer", functions.FT_SetLatencyTimer, &paceMissing);
+  ResolveOptional(dll, "FT_SetChars", functions.FT_SetChars, &paceMissing);
+  if (paceMissing != nullptr) {
+    std::fprintf(stderr, "zym-usb: %s has no %s; the cable keeps the chip's default pace\n",
+                 kDriverFile, paceMissing);
+    std::fflush(stderr);
+  }
+  // Where the driver lists its devices, a second instance takes the next
+  // free cable.
+  InstallCableSearch(&functions,
+                     reinterpret_cast<CreateDeviceInfoListFunction>(
+                         reinterpret_cast<void*>(GetProcAddress(dll, "FT_CreateDeviceInfoList"))),
+                     reinterpret_cast<GetDeviceInfoListFunction>(
+                         reinterpret_cast<void*>(GetProcAddress(dll, "FT_GetDeviceInfoList"))));
   return functions;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/win32/keyboard_user32.h"
 #include "platform/win32/log_file_win32.h"
 #include "platform/win32/settings_store_win32.h"
+#include "platform/win32/reading_mutex.h"
 #include "platform/win32/windows_api.h"
 
 #ifndef ZYM_VERSION
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
     ZYMUSB::ReportStartupFault(ZYMUSB::KeyStringFault(problem), 2);
   platform::SetLog(&log);
   platform::SetDriver(platform::win32::LoadFtd2xx());
+  // One reading's keys at a time, whichever zym-usb of this session types them.
+  static platform::win32::ReadingMutex readingLock;
+  platform::SetTypingLock(&readingLock);
 
   ZYMUSB::Main();  // ends the process itself
   return 0;

@@ -17,8 +17,33 @@ std::string Environment(const char* name, const char* fallback) {
   return value != nullptr ? value : fallback;
 }
 
+// "A1=ZYM / USB;B2=ZYM / USB=taken;C3=FT232R USB UART"
+std::vector<Listed> ParseListed(const std::string& text) {
+  std::vector<Listed> listed;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(';', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string entry = text.substr(start, end - start);
+    start = end + 1;
+    const size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    Listed cable;
+    cable.serial = entry.substr(0, equals);
+    cable.description = entry.substr(equals + 1);
+    if (const size_t mark = cable.description.find('='); mark != std::string::npos) {
+      cable.taken = cable.description.substr(mark + 1) == "taken";
+      cable.description.erase(mark);
+    }
+    listed.push_back(cable);
+  }
+  return listed;
+}
+
 void Configure() {
   device.description = Environment("ZYM_STANDIN_DESCRIPTION", "ZYM / USB");
+  device.listed = ParseListed(Environment("ZYM_STANDIN_DEVICES"));
+  device.claims = Environment("ZYM_STANDIN_CLAIMS");
   const long chunk = std::strtol(Environment("ZYM_STANDIN_CHUNK", "64").c_str(), nullptr, 10);
   device.chunk = chunk > 0 ? static_cast<size_t>(chunk) : 64;
   device.interval = std::chrono::milliseconds(
@@ -49,6 +74,15 @@ platform::FT_STATUS Injected(Call call) {
 
 bool Valid(platform::FT_HANDLE handle) {
   return handle == &device && device.open;
+}
+
+bool TakenElsewhere(const Listed& cable) {
+  if (cable.taken) return true;
+  if (device.claims.empty() || (device.open && cable.serial == device.serial)) return false;
+  void* claim = TakeClaim(device.claims + "/" + cable.serial);
+  if (claim == nullptr) return true;
+  DropClaim(claim);
+  return false;
 }
 
 bool CableOut() {

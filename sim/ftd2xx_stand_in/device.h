@@ -13,8 +13,21 @@
 
 namespace standin {
 
+// One cable of ZYM_STANDIN_DEVICES.
+struct Listed {
+  std::string serial;
+  std::string description;
+  bool taken = false;  // open in another process, as the list shows it
+};
+
 struct Device {
   bool open = false;
+  // The cables plugged in; empty unless ZYM_STANDIN_DEVICES names them:
+  // then the one device stands for the one this process opened.
+  std::vector<Listed> listed;
+  std::string claims;  // the folder of the cross-process claims; "" none
+  std::string serial;  // of the cable opened
+  void* claim = nullptr;
   bool cableGone = false;  // this handle lost its cable; it stays dead
   std::string description = "ZYM / USB";
   size_t chunk = 64;
@@ -42,6 +55,9 @@ platform::FT_STATUS Injected(Call call);
 bool Valid(platform::FT_HANDLE handle);
 // Whether the cable control says the cable is out now.
 bool CableOut();
+// Whether the listed cable is taken: by the list itself, or by another
+// process's claim.
+bool TakenElsewhere(const Listed& cable);
 // Moves what the input holds now into the queue, a chunk at a time.
 void Arrive();
 

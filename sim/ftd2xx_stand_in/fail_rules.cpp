@@ -4,13 +4,10 @@
 
 namespace standin {
 
-const char* const kCallNames[kCalls] = {"FT_OpenEx",
-                                        "FT_SetBaudRate",
-                                        "FT_SetDataCharacteristics",
-                                        "FT_SetFlowControl",
-                                        "FT_Purge",
-                                        "FT_GetQueueStatus",
-                                        "FT_Read"};
+const char* const kCallNames[kCalls] = {
+    "FT_OpenEx",         "FT_SetBaudRate",     "FT_SetDataCharacteristics",
+    "FT_SetFlowControl", "FT_Purge",           "FT_GetQueueStatus",
+    "FT_Read",           "FT_SetLatencyTimer", "FT_SetChars"};
 
 std::vector<FailRule> ParseFailRules(const std::string& text) {
   std::vector<FailRule> rules;

@@ -17,6 +17,8 @@ enum Call {
   kPurge,
   kGetQueueStatus,
   kRead,
+  kSetLatencyTimer,
+  kSetChars,
   kCalls
 };
 

@@ -1,10 +1,12 @@
 // A stand-in for FTDI's D2XX driver (libftd2xx.so on Linux, ftd2xx.dll on
-// Windows) with the seven calls that zym-usb makes, for the end-to-end tests:
+// Windows) with the calls that zym-usb makes, for the end-to-end tests:
 // it answers to one description, serves bytes from a file or pipe, fails the
 // calls it is told to fail, and logs every call. On Linux it also has
 // FT_SetEventNotification, as FTDI's Linux library has, unless it is built
 // without it (ftd2xx_no_event, for the reader's fallback). FT_Close lets the
 // handle go, so that a reader that lost the cable can open it again.
+// FT_SetLatencyTimer and FT_SetChars (pace.cpp) are left out of ftd2xx
+// in no_pace/, an old driver's.
 //
 // Environment, read at every FT_OpenEx:
 //   ZYM_STANDIN_DESCRIPTION  the description it answers to (default "ZYM / USB");
@@ -29,21 +31,34 @@
 //                            "FT_GetQueueStatus:4@3" from its 3rd call on; several
 //                            rules separated by commas. Calls are counted from the
 //                            last FT_OpenEx (FT_OpenEx itself from the start).
+//   ZYM_STANDIN_DEVICES      the cables plugged in, listed by FT_GetDeviceInfoList
+//                            and opened by serial number too:
+//                            "A1=ZYM / USB;B2=ZYM / USB=taken;C3=FT232R USB UART"
+//                            (=taken: open in another process). Unset: the one
+//                            cable of ZYM_STANDIN_DESCRIPTION, without a serial
+//   ZYM_STANDIN_CLAIMS       folder of the claims that keep a cable to one process
+//                            at a time, across processes (unset: none)
+//   ZYM_STANDIN_INPUT        may hold {serial}: the opened cable's serial number
 //   ZYM_STANDIN_LOG          file to append one line per call to, flushed at once:
 //                              FT_OpenEx "ZYM / USB" 2
 //                              FT_SetBaudRate 4800
 //                              FT_SetDataCharacteristics 8 0 0
 //                              FT_SetFlowControl 0 17 19
 //                              FT_Purge 1
+//                              FT_SetLatencyTimer 2
+//                              FT_SetChars 13 1 0 0
 //                              FT_GetQueueStatus
 //                              FT_Read 6
 //                              FT_SetEventNotification 1
 //                              FT_Close
 //                            (arguments in the order of the call, handles left out)
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "device.h"
+#include "platform/cable_search.h"
 #include "standin_export.h"
 
 using platform::DWORD;
@@ -64,14 +79,45 @@ STANDIN_EXPORT FT_STATUS FT_API FT_OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* p
   for (int call = kSetBaudRate; call < kCalls; ++call) device.calls[call] = 0;
   if (const FT_STATUS status = Injected(kOpenEx)) return status;
   if (pHandle == nullptr || name == nullptr) return platform::FT_INVALID_PARAMETER;
-  if (Flags != platform::FT_OPEN_BY_DESCRIPTION || device.description != name || CableOut())
-    return platform::FT_DEVICE_NOT_FOUND;
+  std::string serial;
+  if (device.listed.empty()) {
+    if (Flags != platform::FT_OPEN_BY_DESCRIPTION || device.description != name || CableOut())
+      return platform::FT_DEVICE_NOT_FOUND;
+  } else {
+    if (CableOut()) return platform::FT_DEVICE_NOT_FOUND;
+    const Listed* chosen = nullptr;
+    bool takenOne = false;
+    for (const Listed& cable : device.listed) {
+      const bool match = Flags == platform::FT_OPEN_BY_SERIAL_NUMBER ? cable.serial == name
+                         : Flags == platform::FT_OPEN_BY_DESCRIPTION ? cable.description == name
+                                                                     : false;
+      if (!match) continue;
+      if (TakenElsewhere(cable)) {
+        takenOne = true;
+        continue;
+      }
+      chosen = &cable;
+      break;
+    }
+    if (chosen == nullptr)
+      return takenOne ? platform::FT_DEVICE_NOT_OPENED : platform::FT_DEVICE_NOT_FOUND;
+    serial = chosen->serial;
+    if (!device.claims.empty() && !(device.claim != nullptr && device.serial == serial)) {
+      void* claim = TakeClaim(device.claims + "/" + serial);
+      if (claim == nullptr) return platform::FT_DEVICE_NOT_OPENED;
+      DropClaim(device.claim);
+      device.claim = claim;
+    }
+  }
+  device.serial = serial;
 
   EventsOnOpen();
   device.queue.clear();
   device.cableGone = false;
   device.lastChunk.reset();
-  const std::string input = Environment("ZYM_STANDIN_INPUT");
+  std::string input = Environment("ZYM_STANDIN_INPUT");
+  if (const size_t at = input.find("{serial}"); at != std::string::npos)
+    input.replace(at, 8, serial);
   if (device.input.IsOpen() && device.input.Path() == input) {
     // Opened again (after a pull): what was sent meanwhile never arrives, and
     // a pipe is not waited for a second time.
@@ -94,6 +140,49 @@ STANDIN_EXPORT FT_STATUS FT_API FT_Close(FT_HANDLE ftHandle) {
   EventsOnOpen();
   device.open = false;
   device.queue.clear();
+  DropClaim(device.claim);
+  device.claim = nullptr;
+  return platform::FT_OK;
+}
+
+// The cables plugged in, as FTDI's driver lists them: one taken by another
+// process shows its flag alone. Without ZYM_STANDIN_DEVICES, the one device,
+// without a serial number; only a list that was asked for is logged.
+namespace {
+std::vector<standin::Listed> Cables() {
+  Configure();
+  if (!device.listed.empty()) return CableOut() ? std::vector<Listed>{} : device.listed;
+  return {Listed{"", device.description, false}};
+}
+}  // namespace
+
+STANDIN_EXPORT FT_STATUS FT_API FT_CreateDeviceInfoList(DWORD* lpdwNumDevs) {
+  const std::vector<Listed> cables = Cables();
+  if (!device.listed.empty()) Log("FT_CreateDeviceInfoList");
+  if (lpdwNumDevs == nullptr) return platform::FT_INVALID_PARAMETER;
+  *lpdwNumDevs = static_cast<DWORD>(cables.size());
+  return platform::FT_OK;
+}
+
+STANDIN_EXPORT FT_STATUS FT_API FT_GetDeviceInfoList(platform::FT_DEVICE_LIST_INFO_NODE* pDest,
+                                                     DWORD* lpdwNumDevs) {
+  const std::vector<Listed> cables = Cables();
+  if (!device.listed.empty()) Log("FT_GetDeviceInfoList");
+  if (pDest == nullptr || lpdwNumDevs == nullptr) return platform::FT_INVALID_PARAMETER;
+  const size_t n = cables.size() < *lpdwNumDevs ? cables.size() : *lpdwNumDevs;
+  for (size_t i = 0; i < n; ++i) {
+    platform::FT_DEVICE_LIST_INFO_NODE& node = pDest[i];
+    std::memset(&node, 0, sizeof node);
+    node.ID = 0x04036001;
+    node.LocId = static_cast<DWORD>(0x11 + i);
+    if (TakenElsewhere(cables[i])) {
+      node.Flags = platform::FT_FLAGS_OPENED;
+      continue;
+    }
+    std::snprintf(node.SerialNumber, sizeof node.SerialNumber, "%s", cables[i].serial.c_str());
+    std::snprintf(node.Description, sizeof node.Description, "%s", cables[i].description.c_str());
+  }
+  *lpdwNumDevs = static_cast<DWORD>(n);
   return platform::FT_OK;
 }
 

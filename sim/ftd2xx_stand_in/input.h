@@ -36,4 +36,10 @@ class Input {
 // Whether a file exists at path (the cable control's file).
 bool FileExists(const std::string& path);
 
+// A device held by one process at a time, across processes: an exclusive
+// hold on a file that the system lets go when the holder dies. Null when
+// another process holds it.
+void* TakeClaim(const std::string& path);
+void DropClaim(void* claim);
+
 }  // namespace standin

@@ -1,6 +1,9 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include "input.h"
 
@@ -56,6 +59,20 @@ void Input::Drain() {
 bool FileExists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
+}
+
+void* TakeClaim(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return reinterpret_cast<void*>(static_cast<intptr_t>(fd) + 1);
+}
+
+void DropClaim(void* claim) {
+  if (claim != nullptr) close(static_cast<int>(reinterpret_cast<intptr_t>(claim) - 1));
 }
 
 }  // namespace standin

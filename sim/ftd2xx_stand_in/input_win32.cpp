@@ -70,4 +70,15 @@ bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Shared with nobody: a second open fails with a sharing violation.
+void* TakeClaim(const std::string& path) {
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+void DropClaim(void* claim) {
+  if (claim != nullptr) CloseHandle(static_cast<HANDLE>(claim));
+}
+
 }  // namespace standin

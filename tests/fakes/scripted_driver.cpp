@@ -46,6 +46,10 @@ const char* NameOf(DriverFunction function) {
       return "FT_Close";
     case DriverFunction::WaitForReceive:
       return "WaitForReceive";
+    case DriverFunction::SetLatencyTimer:
+      return "FT_SetLatencyTimer";
+    case DriverFunction::SetChars:
+      return "FT_SetChars";
   }
   return "?";
 }
@@ -82,6 +86,8 @@ ScriptedDriver::ScriptedDriver() {
   table.FT_GetQueueStatus = &GetQueueStatus;
   table.FT_Read = &Read;
   table.FT_Close = &Close;
+  table.FT_SetLatencyTimer = &SetLatencyTimer;
+  table.FT_SetChars = &SetChars;
   table.WaitForReceive = &WaitForReceive;
   table.LastFailureDetail = &LastFailureDetail;
   SetDriver(table);
@@ -272,6 +278,18 @@ FT_STATUS ScriptedDriver::Close(FT_HANDLE ftHandle) {
     self.queue_.clear();
     return FT_OK;
   });
+}
+
+FT_STATUS ScriptedDriver::SetLatencyTimer(FT_HANDLE ftHandle, UCHAR ucLatency) {
+  return Current().Serve(MakeCall(DriverFunction::SetLatencyTimer, ftHandle, {ucLatency}),
+                         [](DriverCall&) { return FT_OK; });
+}
+
+FT_STATUS ScriptedDriver::SetChars(FT_HANDLE ftHandle, UCHAR EventChar, UCHAR EventCharEnabled,
+                                   UCHAR ErrorChar, UCHAR ErrorCharEnabled) {
+  return Current().Serve(MakeCall(DriverFunction::SetChars, ftHandle,
+                                  {EventChar, EventCharEnabled, ErrorChar, ErrorCharEnabled}),
+                         [](DriverCall&) { return FT_OK; });
 }
 
 FT_STATUS ScriptedDriver::GetQueueStatus(FT_HANDLE ftHandle, DWORD* dwRxBytes) {

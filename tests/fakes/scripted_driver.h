@@ -29,6 +29,8 @@ enum class DriverFunction {
   Read,
   Close,
   WaitForReceive,
+  SetLatencyTimer,
+  SetChars,
 };
 
 const char* NameOf(DriverFunction function);
@@ -120,6 +122,9 @@ class ScriptedDriver {
   static FT_STATUS Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead,
                         DWORD* lpBytesReturned);
   static FT_STATUS Close(FT_HANDLE ftHandle);
+  static FT_STATUS SetLatencyTimer(FT_HANDLE ftHandle, UCHAR ucLatency);
+  static FT_STATUS SetChars(FT_HANDLE ftHandle, UCHAR EventChar, UCHAR EventCharEnabled,
+                            UCHAR ErrorChar, UCHAR ErrorCharEnabled);
   static void WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs);
   static const char* LastFailureDetail();
 

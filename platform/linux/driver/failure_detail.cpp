@@ -26,6 +26,10 @@ void SetFailureDetail(const char* format, ...) {
   std::snprintf(detail, sizeof detail, "%s", text.c_str());
 }
 
+void RestoreFailureDetail(const std::string& kept) {
+  std::snprintf(detail, sizeof detail, "%s", kept.c_str());
+}
+
 const char* FailureDetail() {
   return detail;
 }

@@ -3,6 +3,8 @@
 // runs on the thread whose call failed.
 #pragma once
 
+#include <string>
+
 namespace platform::linux_backend {
 
 void ClearFailureDetail();
@@ -10,5 +12,7 @@ void ClearFailureDetail();
 // program's code page. The text is cut at a few hundred characters.
 void SetFailureDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 const char* FailureDetail();
+// Puts back a detail that FailureDetail gave earlier, as it was.
+void RestoreFailureDetail(const std::string& kept);
 
 }  // namespace platform::linux_backend

@@ -4,8 +4,10 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "platform/cable_search.h"
 #include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
@@ -108,6 +110,19 @@ void Resolve(void* library, const char* symbol, Function* function, const char**
   *function = reinterpret_cast<Function>(address);
 }
 
+// Resolves a call that may be missing; the first missing one is named.
+template <typename Function>
+void ResolveOptional(void* library, const char* symbol, Function* function, const char** missing) {
+  *function = reinterpret_cast<Function>(dlsym(library, symbol));
+  if (*function == nullptr && *missing == nullptr) *missing = symbol;
+}
+
+void SayPaceMissing(const char* library, const char* symbol) {
+  std::fprintf(stderr, "zym-usb: %s has no %s; the cable keeps the chip's default pace\n", library,
+               symbol);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 LibraryLoad LoadFtd2xxLibrary(DriverFunctions* functions, const char* name) {
@@ -159,6 +174,17 @@ LibraryLoad LoadFtd2xxLibrary(DriverFunctions* functions, const char* name) {
   // Optional too: without it a pulled cable's handle is simply dropped.
   libraryClose = reinterpret_cast<decltype(libraryClose)>(dlsym(library, "FT_Close"));
   if (libraryClose != nullptr) f.FT_Close = CloseAndDisarm;
+  // Optional as well: the chip's pace. An old library reads at the chip's
+  // default pace, which is worth one line.
+  const char* paceMissing = nullptr;
+  ResolveOptional(library, "FT_SetLatencyTimer", &f.FT_SetLatencyTimer, &paceMissing);
+  ResolveOptional(library, "FT_SetChars", &f.FT_SetChars, &paceMissing);
+  if (paceMissing != nullptr) SayPaceMissing(name, paceMissing);
+  // Where the library lists its devices, a second instance takes the next
+  // free cable.
+  InstallCableSearch(
+      &f, reinterpret_cast<CreateDeviceInfoListFunction>(dlsym(library, "FT_CreateDeviceInfoList")),
+      reinterpret_cast<GetDeviceInfoListFunction>(dlsym(library, "FT_GetDeviceInfoList")));
   *functions = f;
   load.result = LibraryLoad::Loaded;
   return load;  // the library stays loaded for the whole run

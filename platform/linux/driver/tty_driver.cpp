@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -12,12 +13,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/driver/failure_detail.h"
 #include "platform/linux/driver/port_holder.h"
+#include "platform/linux/driver/tty_search.h"
 #include "platform/linux/driver/tty_settings.h"
 
 namespace platform::linux_backend {
@@ -26,7 +30,9 @@ namespace {
 struct Port {
   int fd = -1;
   std::string path;
-  bool hungUp = false;  // the last wait saw a hang-up or an error on the line
+  bool hungUp = false;    // the last wait saw a hang-up or an error on the line
+  std::string serial;     // of its USB device, for the tooltip
+  std::size_t alike = 0;  // the ports with the same product string
 };
 
 // ModemManager opens every new serial port for a few seconds to probe it; a
@@ -140,6 +146,16 @@ bool MakeRawPort(int fd) {
   return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
+// ftdi_sio turns the low-latency flag into a latency timer of 1 ms, instead
+// of holding a short reading for 16 ms; any user who may open the port may set
+// it. A port that has no such flag (a pty, another driver) is read as before.
+void AskForLowLatency(int fd) {
+  serial_struct serial;
+  if (ioctl(fd, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY) != 0) return;
+  serial.flags |= ASYNC_LOW_LATENCY;
+  ioctl(fd, TIOCSSERIAL, &serial);
+}
+
 // One attempt. *busy: another program (or this one) holds the port; the
 // caller may try again. *settling: udev may still be setting the node up.
 FT_STATUS TryOpen(const std::string& path, Port* slot, std::string* holders, bool* busy,
@@ -191,13 +207,35 @@ FT_STATUS TryOpen(const std::string& path, Port* slot, std::string* holders, boo
     close(fd);
     return OpenFailed(error, path);
   }
+  AskForLowLatency(fd);
   slot->fd = fd;
   slot->path = path;
   slot->hungUp = false;
   return FT_OK;
 }
 
-FT_STATUS OpenPath(const std::string& path, FT_HANDLE* handle) {
+FT_STATUS AllInUse(const std::vector<std::string>& paths, const std::string& holders) {
+  std::string list;
+  for (const std::string& path : paths) list += (list.empty() ? "" : ", ") + path;
+  if (holders.empty())
+    SetFailureDetail(
+        "%zu ZYM-Kabel gefunden (%s), alle werden von anderen Programmen benutzt: eines "
+        "beenden oder ein weiteres Kabel einstecken und zym-usb neu starten",
+        paths.size(), list.c_str());
+  else
+    SetFailureDetail(
+        "%zu ZYM-Kabel gefunden (%s), alle werden von anderen Programmen benutzt (%s): eines "
+        "beenden oder ein weiteres Kabel einstecken und zym-usb neu starten",
+        paths.size(), list.c_str(), holders.c_str());
+  return FT_DEVICE_NOT_OPENED;
+}
+
+// Opens the first of the ports that no other program holds: a second
+// instance takes the second cable. A holder is refused only once it has kept
+// its port for the whole wait; a node that udev is still setting up is waited
+// for as long.
+FT_STATUS OpenFirstFree(const std::vector<std::string>& paths, FT_HANDLE* handle,
+                        std::string* opened) {
   Port* slot = nullptr;
   for (Port& port : ports)
     if (port.fd < 0) {
@@ -206,28 +244,71 @@ FT_STATUS OpenPath(const std::string& path, FT_HANDLE* handle) {
     }
   if (slot == nullptr) return FT_INSUFFICIENT_RESOURCES;
 
-  // A holder is refused only once it has kept the port for the whole wait; a
-  // node that udev is still setting up is waited for as long.
   const auto deadline = std::chrono::steady_clock::now() + kHolderWait;
   for (;;) {
     std::string holders;
-    bool busy = false;
-    bool settling = false;
-    const FT_STATUS status = TryOpen(path, slot, &holders, &busy, &settling);
-    if (status == FT_OK) {
-      *handle = slot;
-      return FT_OK;
+    std::size_t busyPorts = 0;
+    bool anySettling = false;
+    // The first refusal that is not a holder's, with its detail: told when no
+    // port opens and none is held.
+    FT_STATUS failure = FT_OK;
+    std::string failureDetail;
+    for (const std::string& path : paths) {
+      std::string portHolders;
+      bool busy = false;
+      bool settling = false;
+      const FT_STATUS status = TryOpen(path, slot, &portHolders, &busy, &settling);
+      if (status == FT_OK) {
+        *handle = slot;
+        *opened = path;
+        return FT_OK;
+      }
+      if (busy) {
+        ++busyPorts;
+        if (!portHolders.empty()) holders += (holders.empty() ? "" : "; ") + portHolders;
+        continue;
+      }
+      anySettling = anySettling || settling;
+      if (failure == FT_OK) {
+        failure = status;
+        failureDetail = FailureDetail();
+      }
     }
-    if (!busy && !settling) return status;
-    if (std::chrono::steady_clock::now() >= deadline) return busy ? InUse(path, holders) : status;
+    if (busyPorts == 0 && !anySettling) {
+      RestoreFailureDetail(failureDetail);
+      return failure;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (busyPorts < paths.size() && failure != FT_OK) {
+        RestoreFailureDetail(failureDetail);
+        return failure;
+      }
+      return paths.size() == 1 ? InUse(paths.front(), holders) : AllInUse(paths, holders);
+    }
     std::this_thread::sleep_for(kHolderLook);
   }
+}
+
+// What the tooltip learns of the port just opened.
+void Identify(Port* port, const std::string& description) {
+  port->serial = UsbAttributeOfTty(roots, port->path, UsbAttribute::Serial);
+  const std::string product = !description.empty()
+                                  ? description
+                                  : UsbAttributeOfTty(roots, port->path, UsbAttribute::Product);
+  port->alike = product.empty() ? 0 : FindUsbTtys(roots, UsbAttribute::Product, product).size();
 }
 
 FT_STATUS FT_API OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
   ClearFailureDetail();
   if (pHandle == nullptr) return FT_INVALID_PARAMETER;
-  if (useDevicePath) return OpenPath(devicePath, pHandle);
+  const char* description =
+      Flags == FT_OPEN_BY_DESCRIPTION && pArg1 != nullptr ? static_cast<const char*>(pArg1) : "";
+  std::string opened;
+  if (useDevicePath) {
+    const FT_STATUS status = OpenFirstFree({devicePath}, pHandle, &opened);
+    if (status == FT_OK) Identify(PortOf(*pHandle), description);
+    return status;
+  }
 
   UsbAttribute attribute;
   const char* what;
@@ -242,15 +323,25 @@ FT_STATUS FT_API OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
   }
   if (pArg1 == nullptr) return FT_INVALID_PARAMETER;
   const char* wanted = static_cast<const char*>(pArg1);
-  const std::string path = FindUsbTty(roots, attribute, wanted);
-  if (path.empty()) {
+  const std::vector<std::string> paths = FindUsbTtys(roots, attribute, wanted);
+  if (paths.empty()) {
     SetFailureDetail(
         "kein USB-Anschluss mit %s \"%s\" in %s/class/tty (ttyUSB*, ttyACM*): Kabel "
         "einstecken oder den Anschluss mit --device PFAD angeben",
         what, wanted, roots.sysfs.c_str());
     return FT_DEVICE_NOT_FOUND;
   }
-  return OpenPath(path, pHandle);
+  const FT_STATUS status = OpenFirstFree(paths, pHandle, &opened);
+  if (status == FT_OK) Identify(PortOf(*pHandle), description);
+  return status;
+}
+
+void IdentifyCable(FT_HANDLE ftHandle, CableIdentity* identity) {
+  *identity = CableIdentity{};
+  if (const Port* port = PortOf(ftHandle)) {
+    std::snprintf(identity->serial, sizeof identity->serial, "%s", port->serial.c_str());
+    identity->alike = static_cast<DWORD>(port->alike);
+  }
 }
 
 // Reads the port's termios, lets `change` edit it, and writes it back.
@@ -377,6 +468,7 @@ DriverFunctions TtyDriver() {
   f.FT_GetQueueStatus = GetQueueStatus;
   f.FT_Read = Read;
   f.FT_Close = Close;
+  f.IdentifyCable = IdentifyCable;
   f.WaitForReceive = WaitForReceive;
   f.LastFailureDetail = LastFailureDetail;
   return f;

@@ -84,13 +84,28 @@ TtyRoots TtyRootsFromEnvironment() {
 }
 
 std::string FindUsbTty(const TtyRoots& roots, UsbAttribute attribute, std::string_view wanted) {
+  const std::vector<std::string> found = FindUsbTtys(roots, attribute, wanted);
+  return found.empty() ? "" : found.front();
+}
+
+std::vector<std::string> FindUsbTtys(const TtyRoots& roots, UsbAttribute attribute,
+                                     std::string_view wanted) {
   const std::string classDir = roots.sysfs + "/class/tty";
+  std::vector<std::string> found;
   for (const PortName& port : UsbSerialPorts(classDir)) {
     std::string value;
     if (UsbDeviceAttribute(classDir + "/" + port.name, attribute, &value) && value == wanted)
-      return roots.dev + "/" + port.name;
+      found.push_back(roots.dev + "/" + port.name);
   }
-  return "";
+  return found;
+}
+
+std::string UsbAttributeOfTty(const TtyRoots& roots, const std::string& node,
+                              UsbAttribute attribute) {
+  const std::string name = node.substr(node.rfind('/') + 1);
+  std::string value;
+  if (!UsbDeviceAttribute(roots.sysfs + "/class/tty/" + name, attribute, &value)) return "";
+  return value;
 }
 
 }  // namespace platform::linux_backend

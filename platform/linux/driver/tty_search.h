@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::linux_backend {
 
@@ -22,5 +23,12 @@ enum class UsbAttribute { Product, Serial };
 // ttyACM0.., ttyUSB0.., whose USB device carries `wanted` as the attribute;
 // "" if there is none.
 std::string FindUsbTty(const TtyRoots& roots, UsbAttribute attribute, std::string_view wanted);
+// Every such port, in the same order.
+std::vector<std::string> FindUsbTtys(const TtyRoots& roots, UsbAttribute attribute,
+                                     std::string_view wanted);
+// The attribute of the USB device behind a device node (e.g. /dev/ttyUSB0);
+// "" when it has none or is no USB port.
+std::string UsbAttributeOfTty(const TtyRoots& roots, const std::string& node,
+                              UsbAttribute attribute);
 
 }  // namespace platform::linux_backend

@@ -10,7 +10,8 @@ from x_session import Session
 
 
 START_UP_LOG = ['FT_OpenEx "ZYM / USB" 2', "FT_SetBaudRate 4800", "FT_SetDataCharacteristics 8 0 0",
-                "FT_SetFlowControl 0 17 19", "FT_Purge 1"]
+                "FT_SetFlowControl 0 17 19", "FT_Purge 1", "FT_SetLatencyTimer 2",
+                "FT_SetChars 13 1 0 0"]
 
 def standin_env(s, name, **settings):
     env = {"ZYM_FTD2XX_LIBRARY": s.bins.standin, "ZYM_STANDIN_LOG": s.path(name + ".log")}
@@ -47,10 +48,10 @@ def failing_call_case(bins, index):
             if index < 5:
                 expect_lines(log, START_UP_LOG[:index + 1])
             else:
-                expect_lines(log[:5], START_UP_LOG)
+                expect_lines(log[:7], START_UP_LOG)
                 # Queries, and the receive event armed at the first wait.
                 check(all(l in ("FT_GetQueueStatus", "FT_SetEventNotification 1")
-                          for l in log[5:-1]), "log: %s" % log)
+                          for l in log[7:-1]), "log: %s" % log)
                 last = "FT_Read 6" if call == "FT_Read" else "FT_GetQueueStatus"
                 check(log[-1] == last, "the last call was %r, expected %r" % (log[-1], last))
     finally:
@@ -76,7 +77,7 @@ def case_ftd2xx_library(bins):
         s.x(bins.target, "--close", str(s.zym_window))
         check(s.zym.wait(5) == 0, "exit code %s" % s.zym.process.returncode)
         log = read_log(s, "follow")
-        expect_lines(log[:5], START_UP_LOG)
+        expect_lines(log[:7], START_UP_LOG)
 
         s.setxkbmap("us")
         # Found by the loader, as an installed libftd2xx.so is.

@@ -9,6 +9,7 @@ has one; every failing status from every driver call, a missing driver or
 driver function, no device and a pulled cable, each as its box, OK pressed,
 exit code 1. Each check prints a line when it holds."""
 
+import os
 import subprocess
 import time
 
@@ -16,7 +17,8 @@ from harness import DRIVER_CALLS, Failure, driver_box, every_character_readings,
 from wine_session import WineSession, expect, value, winpath
 
 START_UP_LOG = ['FT_OpenEx "ZYM / USB" 2', "FT_SetBaudRate 4800",
-                "FT_SetDataCharacteristics 8 0 0", "FT_SetFlowControl 0 17 19", "FT_Purge 1"]
+                "FT_SetDataCharacteristics 8 0 0", "FT_SetFlowControl 0 17 19", "FT_Purge 1",
+                "FT_SetLatencyTimer 2", "FT_SetChars 13 1 0 0"]
 
 
 def read(path):
@@ -94,7 +96,7 @@ def case_readings(bins):
     expect("before any line: panel", "USB o.k.", value("panel_text", windows))
     expect("before any line: application title", "ZYM --> USB", value("app_title", windows))
     expect("driver calls at start-up, in order, with their arguments", START_UP_LOG,
-           read(driver_log).split("\n")[:5])
+           read(driver_log).split("\n")[:7])
     # Before the target starts: these activate the form.
     expect("maximised no larger than designed", "1",
            value("maximized_within_design", s.probe("maximize")))
@@ -243,6 +245,91 @@ def case_event_driver(bins):
     expect("event driver: receive event armed", "FT_SetEventNotification 1 event", read(log))
     expect("event driver: reading typed", "4,56", read(received))
     expect("event driver: exit code after close", 0, s.close_zym())
+
+
+def case_old_driver(bins):
+    """An ftd2xx.dll without FT_SetLatencyTimer and FT_SetChars: zym-usb starts,
+    says so in one line, and types at the chip's default pace."""
+    s = WineSession(bins, "old-driver")
+    exe = s.install("old", s.build.standin_no_pace)
+    readings = s.path("readings.txt")
+    received = s.path("received.txt")
+    driver_log = s.path("driver.log")
+    open(readings, "wb").close()
+    zym = s.start_zym(exe, {"ZYM_STANDIN_INPUT": winpath(readings),
+                            "ZYM_STANDIN_LOG": winpath(driver_log)})
+    expect("old driver: main form shown", True, s.wait_form())
+    s.start_target(received)
+    with open(readings, "ab") as f:
+        f.write(b"4,56\r")
+    wait_for("the reading", lambda: has_line(received, "4,56"), 30)
+    expect("old driver: reading typed", "4,56", read(received))
+    expect("old driver: the set-up without the pace", START_UP_LOG[:5],
+           read(driver_log).split("\n")[:5])
+    expect("old driver: one line says so",
+           ["zym-usb: ftd2xx.dll has no FT_SetLatencyTimer; the cable keeps the chip's "
+            "default pace"],
+           [line for line in read(zym.stderr_path).split("\n")
+            if not line.startswith("zym-usb: readings ")])
+    expect("old driver: exit code after close", 0, s.close_zym())
+
+
+def case_two_instruments(bins):
+    """Two cables, two zym-usb.exe and one target: each takes its own cable, a
+    third finds both taken and says how many, --serial on a taken cable is
+    refused; both instruments send at once and every line the target receives
+    is one whole reading, each instrument's in order."""
+    s = WineSession(bins, "two-instruments")
+    exe = s.install("full", s.build.standin)
+    claims = s.path("claims")
+    os.mkdir(claims)
+    inputs = {serial: s.path("in-%s.txt" % serial) for serial in ("A1", "B2")}
+    for path in inputs.values():
+        open(path, "wb").close()
+    env = {"ZYM_STANDIN_DEVICES": "A1=ZYM / USB;C3=FT232R USB UART;B2=ZYM / USB",
+           "ZYM_STANDIN_CLAIMS": winpath(claims),
+           "ZYM_STANDIN_INPUT": winpath(s.path("in-{serial}.txt"))}
+    logs = [s.path("driver-%d.log" % n) for n in (1, 2)]
+    for n, log in enumerate(logs):
+        s.start_zym(exe, dict(env, ZYM_STANDIN_LOG=winpath(log)), name="zym-usb-%d" % (n + 1))
+        wait_for("zym-usb %d set up" % (n + 1), lambda: has_line(log, "FT_SetChars 13 1 0 0"), 30)
+    opens = [[line for line in read(log).split("\n") if line.startswith("FT_OpenEx")]
+             for log in logs]
+    expect("each its own cable, by its serial number",
+           [['FT_OpenEx "A1" 1'], ['FT_OpenEx "B2" 1']], opens)
+
+    cases = s.path("cases.txt")
+    settings = ["%s=%s" % item for item in env.items()]
+    with open(cases, "w") as f:
+        f.write("\t".join(["all taken", winpath(exe)] + settings) + "\n")
+        f.write("\t".join(["serial taken", winpath(exe)] + settings +
+                          ["arg:--serial", "arg:B2"]) + "\n")
+    results = s.probe("boxes", winpath(cases)).splitlines()
+    taken = ("ZYM --> USB Kabel nicht angeschlossen - Device Not Opened...\\n%s")
+    for name, mend in (
+            ("all taken", "2 ZYM-Kabel gefunden, alle werden von anderen Programmen benutzt: "
+                          "eines beenden oder ein weiteres Kabel einstecken und zym-usb neu "
+                          "starten"),
+            ("serial taken", "Das Kabel ist da, lässt sich aber nicht öffnen: ein anderes "
+                             "Programm, das es benutzt (auch ein zweites zym-usb), beenden und "
+                             "zym-usb neu starten.")):
+        expect("box: " + name, "%s\texit=1\tform=0\tbuttons=1\ticon=1\ttext=%s" %
+               (name, taken % mend), next((r for r in results if r.startswith(name + "\t")), ""))
+
+    received = s.path("received.txt")
+    s.start_target(received)
+    count = 100
+    sent = {serial: ["%d,%02d" % (n + 1, i % 100) for i in range(count)]
+            for n, serial in enumerate(("A1", "B2"))}
+    for serial, readings in sent.items():
+        with open(inputs[serial], "ab") as f:
+            f.write("".join(v + "\r" for v in readings).encode())
+    arrived("every reading of both", lambda: lines_in(received) >= 2 * count, 120)
+    lines = read(received).split("\n")
+    expect("every line one whole reading of one instrument, none lost, each in order",
+           sent, {serial: [line for line in lines if line.startswith(str(n + 1) + ",")]
+                  for n, serial in enumerate(("A1", "B2"))})
+    expect("nothing else arrived", 2 * count, len(lines))
 
 
 def case_form_at_144_ppi(bins):

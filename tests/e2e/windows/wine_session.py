@@ -46,13 +46,15 @@ class Build:
         self.dir = build
         self.exe = os.path.join(build, "platform", "win32", "zym-usb.exe")
         self.standin = os.path.join(build, "sim", "ftd2xx_stand_in", "ftd2xx.dll")
+        self.standin_no_pace = os.path.join(build, "sim", "ftd2xx_stand_in", "no_pace",
+                                            "ftd2xx.dll")
         helpers = os.path.join(build, "tests", "e2e", "windows")
         self.probe = os.path.join(helpers, "zym-probe.exe")
         self.target = os.path.join(helpers, "zym-target.exe")
         self.unicode_target = os.path.join(helpers, "zym-unicode-target.exe")
         self.partial = os.path.join(helpers, "partial", "ftd2xx.dll")
         self.notify = os.path.join(helpers, "notify", "ftd2xx.dll")
-        for path in (self.exe, self.standin, self.probe, self.target, self.unicode_target,
+        for path in (self.exe, self.standin, self.standin_no_pace, self.probe, self.target, self.unicode_target,
                      self.partial, self.notify):
             if not os.path.isfile(path):
                 raise Failure("missing: " + path)

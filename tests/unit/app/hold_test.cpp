@@ -9,6 +9,7 @@
 #include "app/reading_log.h"
 #include "app_fixture.h"
 #include "tests/fakes/fake_log_file.h"
+#include "platform/reading_lock.h"
 
 namespace {
 
@@ -221,6 +222,40 @@ TEST_F(HoldTest, EachReadingIsLoggedWhenItArrivesAndTypedWithItsKeysWhenReleased
   RunLoop();
   EXPECT_EQ(keyboard.TypedText(), "1.23\t4.56\t");
   EXPECT_EQ(log.lines.size(), 2u);
+}
+
+// Records what the target had received at each take and each release.
+class RecordingLock : public platform::ReadingLock {
+ public:
+  explicit RecordingLock(const platform::fake::RecordingKeyboard& keyboard) : keyboard_(keyboard) {
+    platform::SetTypingLock(this);
+  }
+  ~RecordingLock() override { platform::SetTypingLock(nullptr); }
+  void Acquire() override { steps.push_back("take at \"" + keyboard_.TypedText() + "\""); }
+  void Release() override { steps.push_back("release at \"" + keyboard_.TypedText() + "\""); }
+  std::vector<std::string> steps;
+
+ private:
+  const platform::fake::RecordingKeyboard& keyboard_;
+};
+
+// One reading's keys, with the keys before and after it, go as one block
+// under the lock; a reading that waits for a cause does not hold it.
+TEST_F(HoldTest, EachReadingsKeysGoUnderTheLockAndAWaitingOneHoldsItNot) {
+  RecordingLock lock(keyboard);
+  ZYMUSB::ProgramOptions.before = "{HOME}";
+  ZYMUSB::ProgramOptions.after = "{TAB}";
+  Hand("1,23");
+  platform::SetHoldCause(HoldCause::SessionLocked, true);
+  Hand("4,56");
+  RunLoop();
+  EXPECT_EQ(lock.steps.size(), 2u);  // nothing taken for the waiting reading
+  platform::SetHoldCause(HoldCause::SessionLocked, false);
+  RunLoop();
+  EXPECT_EQ(lock.steps,
+            (std::vector<std::string>{"take at \"\"", "release at \"<vk 0x24>1,23\t\"",
+                                      "take at \"<vk 0x24>1,23\t\"",
+                                      "release at \"<vk 0x24>1,23\t<vk 0x24>4,56\t\""}));
 }
 
 TEST_F(HoldTest, PastTheBoundAReadingIsNotTypedSaysSoAndStaysInTheLog) {

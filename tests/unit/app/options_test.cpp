@@ -62,6 +62,12 @@ TEST_P(OptionsAccepted, StoresEachOptionAndLeavesTheRestToThePlatform) {
   EXPECT_EQ(parsed.notOurs, c.notOurs);
 }
 
+TEST(OptionsSerial, NamesTheCableEitherWay) {
+  EXPECT_EQ(Parse({"--serial", "FT4XQ2B7"}).options.serial, "FT4XQ2B7");
+  EXPECT_EQ(Parse({"--serial=A1"}).options.serial, "A1");
+  EXPECT_EQ(Parse({"--serial", "A1", "--serial", "B2"}).error, "--serial given twice");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, OptionsAccepted,
     ::testing::Values(
@@ -120,6 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
             "AfterWithoutValue", {"--after"}, "--after needs a key string such as {TAB} or \"\""},
         RefusedCase{"LogWithoutValue", {"--log"}, "--log needs the path of a file"},
         RefusedCase{"LogEmpty", {"--log="}, "--log needs the path of a file"},
+        RefusedCase{"SerialWithoutValue",
+                    {"--serial"},
+                    "--serial needs the serial number of a cable (see --help)"},
+        RefusedCase{"SerialEmpty",
+                    {"--serial="},
+                    "--serial needs the serial number of a cable (see --help)"},
         RefusedCase{"AfterTwice", {"--after", "{TAB}", "--after", "~"}, "--after given twice"},
         RefusedCase{"ReconnectTwice", {"--reconnect", "--reconnect"}, "--reconnect given twice"},
         RefusedCase{"FlagWithValue",

@@ -18,8 +18,9 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const Lines kSetUp = {"FT_SetBaudRate(4800)", "FT_SetDataCharacteristics(8, 0, 0)",
-                      "FT_SetFlowControl(0, 17, 19)", "FT_Purge(1)"};
+const Lines kSetUp = {"FT_SetBaudRate(4800)",         "FT_SetDataCharacteristics(8, 0, 0)",
+                      "FT_SetFlowControl(0, 17, 19)", "FT_Purge(1)",
+                      "FT_SetLatencyTimer(2)",        "FT_SetChars(13, 1, 0, 0)"};
 const std::string kOpen = "FT_OpenEx(\"ZYM / USB\", 2)";
 
 class ReconnectTest : public AppTest {
@@ -85,8 +86,8 @@ TEST_F(ReconnectTest, APulledCableIsWaitedForOpenedAgainAndSetUpAsAtStart) {
             "waiting for it (--reconnect)\n"
             "zym-usb: the cable is back; reading again\n");
 
-  EXPECT_EQ(CallsFrom("FT_Close()"),
-            (Lines{"FT_Close()", kOpen, kOpen, kOpen, kSetUp[0], kSetUp[1], kSetUp[2], kSetUp[3]}));
+  EXPECT_EQ(CallsFrom("FT_Close()"), (Lines{"FT_Close()", kOpen, kOpen, kOpen, kSetUp[0], kSetUp[1],
+                                            kSetUp[2], kSetUp[3], kSetUp[4], kSetUp[5]}));
   EXPECT_EQ(app.Form1().Panel1().Captions(),
             (Lines{"ZYM --> USB", "USB o.k.", "1,23 m/s", "Kabel fehlt", "USB o.k.", "3,45 m/s"}));
   EXPECT_EQ(Titles(),
@@ -116,8 +117,8 @@ TEST_P(PullPointTest, DropsWhatTheCableHeldAndGoesOn) {
   driver.FailCall(GetParam().function, GetParam().nth, platform::FT_IO_ERROR);
   app.SetLoop([&] { ServeUntilTyped("3,45\n"); });
   EXPECT_EQ(RunMain(), 0);
-  EXPECT_EQ(CallsFrom("FT_Close()"),
-            (Lines{"FT_Close()", kOpen, kSetUp[0], kSetUp[1], kSetUp[2], kSetUp[3]}));
+  EXPECT_EQ(CallsFrom("FT_Close()"), (Lines{"FT_Close()", kOpen, kSetUp[0], kSetUp[1], kSetUp[2],
+                                            kSetUp[3], kSetUp[4], kSetUp[5]}));
   for (const auto& call : driver.Calls()) {
     if (call.function == DriverFunction::Read) {
       EXPECT_NE(call.args[0], 0u);
@@ -149,8 +150,8 @@ TEST_F(ReconnectTest, WithoutTheCableAtStartTheWindowShowsItAndWaits) {
             "zym-usb: the cable is back; reading again\n");
 
   EXPECT_EQ(captionInLoop, "Kabel fehlt");
-  EXPECT_EQ(CallsFrom(kOpen),
-            (Lines{kOpen, kOpen, kOpen, kSetUp[0], kSetUp[1], kSetUp[2], kSetUp[3]}));
+  EXPECT_EQ(CallsFrom(kOpen), (Lines{kOpen, kOpen, kOpen, kSetUp[0], kSetUp[1], kSetUp[2],
+                                     kSetUp[3], kSetUp[4], kSetUp[5]}));
   EXPECT_EQ(driver.CountOf(DriverFunction::Close), 0);  // nothing was open
   EXPECT_EQ(Titles(), (Lines{"ZYM --> USB", " Kabel fehlt", "ZYM --> USB", " 1,23 m/s"}));
   EXPECT_TRUE(app.ErrorBoxes().empty());
@@ -161,8 +162,9 @@ TEST_F(ReconnectTest, ACableLostDuringTheSetUpIsWaitedForAgain) {
   driver.AddChunk("1,23\r");
   app.SetLoop([&] { ServeUntilTyped("1,23\n"); });
   EXPECT_EQ(RunMain(), 0);
-  EXPECT_EQ(CallsFrom(kOpen), (Lines{kOpen, kSetUp[0], kSetUp[1], kSetUp[2], "FT_Close()", kOpen,
-                                     kSetUp[0], kSetUp[1], kSetUp[2], kSetUp[3]}));
+  EXPECT_EQ(CallsFrom(kOpen),
+            (Lines{kOpen, kSetUp[0], kSetUp[1], kSetUp[2], "FT_Close()", kOpen, kSetUp[0],
+                   kSetUp[1], kSetUp[2], kSetUp[3], kSetUp[4], kSetUp[5]}));
 }
 
 TEST_F(ReconnectTest, ClosingTheWindowWhileWaitingEndsAtOnceWithExitCode0) {

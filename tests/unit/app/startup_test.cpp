@@ -2,6 +2,7 @@
 // step, the purge, and the end of the process, from the main thread and from
 // the reader thread.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/options.h"
 #include "app/zymusb.h"
 #include "app_fixture.h"
 #include "tests/fakes/await.h"
@@ -35,9 +37,10 @@ class StartupTest : public AppTest {
   }
 };
 
-const Lines kSettingCalls = {"FT_OpenEx(\"ZYM / USB\", 2)", "FT_SetBaudRate(4800)",
-                             "FT_SetDataCharacteristics(8, 0, 0)", "FT_SetFlowControl(0, 17, 19)",
-                             "FT_Purge(1)"};
+const Lines kSettingCalls = {
+    "FT_OpenEx(\"ZYM / USB\", 2)",  "FT_SetBaudRate(4800)", "FT_SetDataCharacteristics(8, 0, 0)",
+    "FT_SetFlowControl(0, 17, 19)", "FT_Purge(1)",          "FT_SetLatencyTimer(2)",
+    "FT_SetChars(13, 1, 0, 0)"};
 
 TEST_F(StartupTest, OpensAndConfiguresTheCableThenRunsTheWindowAndEndsWithExitCode0) {
   std::string titleAtOpen;
@@ -123,6 +126,109 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailure{"FlowControl", DriverFunction::SetFlowControl, 6, 4,
                     "FT_SetFlowControl - Invalid Parameter ..."},
         StepFailure{"Purge", DriverFunction::Purge, 4, 5, " - IO Fehler - USB-Kabel entfernt? -"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The chip's pace is asked for, never required: a driver without the calls
+// or one that refuses them still reads, at the chip's default pace.
+struct PaceCase {
+  const char* name;
+  bool driverHasThem;
+  DriverFunction refused;  // its first call fails with status 4
+  const char* line;        // on standard error
+  std::size_t callsMade;
+};
+
+void PrintTo(const PaceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PaceTest : public StartupTest, public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(PaceTest, IsNoFault) {
+  const PaceCase& c = GetParam();
+  if (!c.driverHasThem) {
+    platform::DriverFunctions table = platform::Driver();
+    table.FT_SetLatencyTimer = nullptr;
+    table.FT_SetChars = nullptr;
+    platform::SetDriver(table);
+  }
+  driver.FailCall(c.refused, 1, platform::FT_IO_ERROR);
+  driver.AddChunk("1,23\r");
+  Lines lines;
+  app.SetLoop([&] { lines = ServeUntilIdle(); });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunMain(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+
+  const Lines calls = driver.CallTexts();
+  EXPECT_EQ(Lines(calls.begin(), calls.begin() + static_cast<long>(c.callsMade)),
+            Lines(kSettingCalls.begin(), kSettingCalls.begin() + static_cast<long>(c.callsMade)));
+  EXPECT_TRUE(calls[c.callsMade].starts_with("FT_GetQueueStatus") ||
+              calls[c.callsMade].starts_with("WaitForReceive"))
+      << calls[c.callsMade];
+  EXPECT_EQ(keyboard.TypedText(), "1,23\n");
+  EXPECT_TRUE(app.ErrorBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaceTest,
+    ::testing::Values(
+        PaceCase{"DriverWithoutThem", false, DriverFunction::SetLatencyTimer, "", 5},
+        PaceCase{"LatencyTimerRefused", true, DriverFunction::SetLatencyTimer,
+                 "zym-usb: FT_SetLatencyTimer refused (status 4); the cable keeps the chip's "
+                 "default pace\n",
+                 7},
+        PaceCase{"EventCharRefused", true, DriverFunction::SetChars,
+                 "zym-usb: FT_SetChars refused (status 4); the cable keeps the chip's default "
+                 "pace\n",
+                 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The cable a driver says it opened, for the tooltip.
+platform::CableIdentity openedCable;
+void IdentifyOpenedCable(platform::FT_HANDLE, platform::CableIdentity* identity) {
+  *identity = openedCable;
+}
+
+struct CableCase {
+  const char* name;
+  const char* serial;  // --serial; "" without it
+  platform::DWORD alike;
+  const char* open;
+  const char* hint;
+};
+
+void PrintTo(const CableCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CableTest : public StartupTest, public ::testing::WithParamInterface<CableCase> {};
+
+// --serial opens that cable by its serial number; the tooltip names the
+// cable only while more than one like it is plugged in.
+TEST_P(CableTest, TheSerialNumberOpensTheCableAndTheTooltipNamesItAmongSeveral) {
+  const CableCase& c = GetParam();
+  platform::DriverFunctions table = platform::Driver();
+  table.IdentifyCable = IdentifyOpenedCable;
+  platform::SetDriver(table);
+  openedCable = {};
+  std::snprintf(openedCable.serial, sizeof openedCable.serial, "FT4XQ2B7");
+  openedCable.alike = c.alike;
+  ZYMUSB::ProgramOptions.serial = c.serial;
+  EXPECT_EQ(RunMain(), 0);
+  EXPECT_EQ(driver.CallTexts().at(0), c.open);
+  EXPECT_STREQ(app.Form1().Description().hint, c.hint);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CableTest,
+    ::testing::Values(CableCase{"TheOnlyOne", "", 1, "FT_OpenEx(\"ZYM / USB\", 2)", "ZYM-Messwert"},
+                      CableCase{"OneOfTwo", "", 2, "FT_OpenEx(\"ZYM / USB\", 2)",
+                                "ZYM-Messwert FT4XQ2B7"},
+                      CableCase{"BySerialOneOfTwo", "FT4XQ2B7", 2, "FT_OpenEx(\"FT4XQ2B7\", 1)",
+                                "ZYM-Messwert FT4XQ2B7"},
+                      CableCase{"BySerialCountUnknown", "FT4XQ2B7", 0, "FT_OpenEx(\"FT4XQ2B7\", 1)",
+                                "ZYM-Messwert"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, BytesQueuedBeforeThePurgeNeverReachTheReader) {

@@ -29,7 +29,11 @@ TEST_F(Ftd2xxLibraryTest, UsesTheLibrarysOwnCalls) {
   ASSERT_EQ(load.result, LibraryLoad::Loaded) << load.error;
   void* library = dlopen(ZYM_STANDIN_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(library, nullptr);
-  EXPECT_EQ(reinterpret_cast<void*>(functions.FT_OpenEx), dlsym(library, "FT_OpenEx"));
+  // FT_OpenEx goes through the search for the next free cable, since the
+  // library lists its devices.
+  EXPECT_NE(functions.FT_OpenEx, nullptr);
+  EXPECT_NE(functions.IdentifyCable, nullptr);
+  EXPECT_EQ(reinterpret_cast<void*>(functions.FT_SetBaudRate), dlsym(library, "FT_SetBaudRate"));
   EXPECT_EQ(reinterpret_cast<void*>(functions.FT_Read), dlsym(library, "FT_Read"));
   ASSERT_NE(functions.WaitForReceive, nullptr);
   functions.WaitForReceive(nullptr, 0);
@@ -41,6 +45,24 @@ TEST_F(Ftd2xxLibraryTest, UsesTheLibrarysOwnCalls) {
   EXPECT_EQ(functions.FT_OpenEx(const_cast<char*>("ZYM / USB"), FT_OPEN_BY_DESCRIPTION, &handle),
             FT_OK);
   dlclose(library);
+}
+
+// The chip's pace is optional: a library without it loads, with one line.
+TEST_F(Ftd2xxLibraryTest, PaceCallsWhereTheLibraryHasThem) {
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(LoadFtd2xxLibrary(&functions, ZYM_STANDIN_LIBRARY).result, LibraryLoad::Loaded);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(functions.FT_SetLatencyTimer, nullptr);
+  EXPECT_NE(functions.FT_SetChars, nullptr);
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(LoadFtd2xxLibrary(&functions, ZYM_NO_PACE_LIBRARY).result, LibraryLoad::Loaded);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string("zym-usb: ") + ZYM_NO_PACE_LIBRARY +
+                " has no FT_SetLatencyTimer; the cable keeps the chip's default pace\n");
+  EXPECT_EQ(functions.FT_SetLatencyTimer, nullptr);
+  EXPECT_EQ(functions.FT_SetChars, nullptr);
+  EXPECT_NE(functions.FT_Read, nullptr);
 }
 
 TEST_F(Ftd2xxLibraryTest, EnvironmentNamesTheLibrary) {

@@ -152,6 +152,49 @@ TEST_F(TtyDriverTest, PortHeldByThisProgramAlreadyIsInUse) {
       << Detail();
 }
 
+// Two instruments: the second open takes the next free cable, the third
+// finds both taken and says how many there are; each names its cable for the
+// tooltip.
+TEST_F(TtyDriverTest, TheNextFreeCableAndAllTaken) {
+  test::PtyPair second;
+  sysfs.AddTtyUsb("ttyUSB2", "ZYM / USB", "A12", second.SlavePath());
+  const auto serialOf = [&](FT_HANDLE h) {
+    CableIdentity identity;
+    ft.IdentifyCable(h, &identity);
+    return std::string(identity.serial) + " of " + std::to_string(identity.alike);
+  };
+  ASSERT_EQ(Open(), FT_OK);
+  EXPECT_EQ(serialOf(handle), "A11 of 2");
+  FT_HANDLE next = nullptr;
+  ASSERT_EQ(ft.FT_OpenEx(const_cast<char*>("ZYM / USB"), FT_OPEN_BY_DESCRIPTION, &next), FT_OK);
+  EXPECT_EQ(serialOf(next), "A12 of 2");
+  second.Send("x");
+  DWORD queued = 0;
+  for (int i = 0; i < 500 && queued == 0; ++i) {
+    ft.WaitForReceive(next, 10);
+    ASSERT_EQ(ft.FT_GetQueueStatus(next, &queued), FT_OK);
+  }
+  EXPECT_EQ(queued, 1u);  // the second pty's byte: the second port
+
+  FT_HANDLE third = nullptr;
+  EXPECT_EQ(ft.FT_OpenEx(const_cast<char*>("ZYM / USB"), FT_OPEN_BY_DESCRIPTION, &third),
+            FT_DEVICE_NOT_OPENED);
+  EXPECT_EQ(third, nullptr);
+  EXPECT_EQ(
+      Detail().rfind("2 ZYM-Kabel gefunden (" + sysfs.DevRoot() + "/ttyUSB1, " + sysfs.DevRoot() +
+                         "/ttyUSB2), alle werden von anderen Programmen "
+                         "benutzt",
+                     0),
+      0u)
+      << Detail();
+  CloseTty(next);
+
+  // By its serial number, the same cable is named.
+  ASSERT_EQ(ft.FT_OpenEx(const_cast<char*>("A12"), FT_OPEN_BY_SERIAL_NUMBER, &next), FT_OK);
+  EXPECT_EQ(serialOf(next), "A12 of 2");
+  CloseTty(next);
+}
+
 // Runs `body` in a child process and hands back what it wrote to the pipe.
 template <typename Body>
 std::string InChild(Body body) {

@@ -2,8 +2,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cable_search.h"
 #include "platform/driver.h"
 #include "test_support.h"
 
@@ -20,9 +23,10 @@ namespace {
 class StandInTest : public ::testing::Test {
  protected:
   StandInTest() {
-    for (const char* name : {"ZYM_STANDIN_DESCRIPTION", "ZYM_STANDIN_INPUT", "ZYM_STANDIN_CHUNK",
-                             "ZYM_STANDIN_INTERVAL_MS", "ZYM_STANDIN_EOF", "ZYM_STANDIN_FAIL",
-                             "ZYM_STANDIN_LOG", "ZYM_STANDIN_UNPLUGGED"})
+    for (const char* name :
+         {"ZYM_STANDIN_DESCRIPTION", "ZYM_STANDIN_INPUT", "ZYM_STANDIN_CHUNK",
+          "ZYM_STANDIN_INTERVAL_MS", "ZYM_STANDIN_EOF", "ZYM_STANDIN_FAIL", "ZYM_STANDIN_LOG",
+          "ZYM_STANDIN_UNPLUGGED", "ZYM_STANDIN_DEVICES", "ZYM_STANDIN_CLAIMS"})
       unsetenv(name);
     library = dlopen(ZYM_STANDIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     EXPECT_NE(library, nullptr) << dlerror();
@@ -226,6 +230,61 @@ TEST_F(StandInTest, LogsEveryCallWithItsArguments) {
             "FT_Purge 1\n"
             "FT_GetQueueStatus\n"
             "FT_Read 6\n");
+}
+
+// Several cables: listed as FTDI's driver lists them, opened by serial number,
+// each kept to one process; the search over them takes the next free one.
+TEST_F(StandInTest, ListsItsCablesAndKeepsEachToOneProcess) {
+  setenv("ZYM_STANDIN_DEVICES", "A1=ZYM / USB;C3=FT232R USB UART;B2=ZYM / USB;D4=ZYM / USB=taken",
+         1);
+  setenv("ZYM_STANDIN_CLAIMS", dir.Path().c_str(), 1);
+  dir.WriteFile("in-A1", "1,11\r");
+  dir.WriteFile("in-B2", "2,22\r");
+  setenv("ZYM_STANDIN_INPUT", (dir.Path() + "/in-{serial}").c_str(), 1);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    FT_HANDLE held = nullptr;
+    const bool ok = ft.FT_OpenEx(const_cast<char*>("A1"), FT_OPEN_BY_SERIAL_NUMBER, &held) == FT_OK;
+    if (write(ready[1], ok ? "y" : "n", 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(ok, 'y');
+
+  DriverFunctions searching = ft;
+  CreateDeviceInfoListFunction create = nullptr;
+  GetDeviceInfoListFunction get = nullptr;
+  Resolve("FT_CreateDeviceInfoList", &create);
+  Resolve("FT_GetDeviceInfoList", &get);
+  DWORD count = 0;
+  ASSERT_EQ(create(&count), FT_OK);
+  std::vector<FT_DEVICE_LIST_INFO_NODE> nodes(count);
+  ASSERT_EQ(get(nodes.data(), &count), FT_OK);
+  std::vector<std::string> listed;
+  for (const auto& node : nodes)
+    listed.push_back(std::to_string(node.Flags) + " " + node.SerialNumber + " " + node.Description);
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"1  ", "0 C3 FT232R USB UART", "0 B2 ZYM / USB", "1  "}));
+
+  InstallCableSearch(&searching, create, get);
+  ASSERT_EQ(searching.FT_OpenEx(const_cast<char*>("ZYM / USB"), FT_OPEN_BY_DESCRIPTION, &handle),
+            FT_OK);
+  EXPECT_EQ(Read(Queue()), "2,22\r");  // the second cable's instrument
+  CableIdentity identity;
+  searching.IdentifyCable(handle, &identity);
+  EXPECT_STREQ(identity.serial, "B2");
+  EXPECT_EQ(identity.alike, 3u);  // B2, and the two taken ones that show nothing
+  FT_HANDLE other = nullptr;
+  EXPECT_EQ(ft.FT_OpenEx(const_cast<char*>("D4"), FT_OPEN_BY_SERIAL_NUMBER, &other),
+            FT_DEVICE_NOT_OPENED);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
 }
 
 TEST_F(StandInTest, InvalidHandles) {

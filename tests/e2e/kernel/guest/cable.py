@@ -2,7 +2,11 @@
 it is an FTDI FT232R with the product string "ZYM / USB", so that the guest's
 own ftdi_sio binds to it and makes /dev/ttyUSBn. What is written to the
 gadget's tty /dev/ttyGS0 arrives on that port, paced like the instrument's
-4800 baud line, in the packets an FT232R sends."""
+4800 baud line, in the packets an FT232R sends: what has arrived goes when
+the chip's latency timer runs out, the one the host's driver set (the port's
+sysfs latency_timer: 16 ms by default, 1 ms with the port's low-latency flag).
+The gadget's serial function answers none of FTDI's vendor requests, so an
+event character the host asks for never reaches it."""
 
 import glob
 import os
@@ -12,7 +16,7 @@ import tty
 
 GADGET = "/sys/kernel/config/usb_gadget/zym"
 BYTES_PER_SECOND = 480  # 4800 baud, 8N1: ten bits a byte
-LATENCY_S = 0.016  # an FT232R sends what it has at least every 16 ms
+DEFAULT_LATENCY_MS = 16  # an FT232R's latency timer unless the host sets another
 # Each FTDI packet starts with two status bytes, which ftdi_sio strips: modem
 # status (CTS, DSR set) and line status (transmitter empty).
 STATUS = b"\x01\x60"
@@ -39,11 +43,12 @@ def _deadline(what, predicate, timeout):
         time.sleep(0.02)
 
 
-def _product_of(port_name):
-    """The USB product string of the device behind a tty, or None."""
+def _product_of(port_name, attribute="product"):
+    """The USB product string (or another attribute) of the device behind a
+    tty, or None."""
     base = os.path.realpath("/sys/class/tty/%s/device" % port_name)
     for _ in range(3):
-        path = os.path.join(base, "product")
+        path = os.path.join(base, attribute)
         if os.path.exists(path):
             with open(path) as f:
                 return f.read().strip()
@@ -56,6 +61,7 @@ class Cable:
 
     def __init__(self, product="ZYM / USB", name="zym", udc="dummy_udc.0", serial="ZYM00001"):
         self.product = product
+        self.serial = serial
         self.udc = udc
         self.gadget = os.path.join(os.path.dirname(GADGET), name)
         self.gs = None
@@ -81,7 +87,8 @@ class Cable:
         return sorted(os.path.basename(p) for p in glob.glob("/sys/class/tty/ttyUSB*"))
 
     def own_ports(self):
-        return [p for p in self.ports() if _product_of(p) == self.product]
+        return [p for p in self.ports()
+                if _product_of(p) == self.product and _product_of(p, "serial") == self.serial]
 
     def plug(self, timeout=15):
         """Binds the gadget; returns the port ftdi_sio made for it."""
@@ -115,14 +122,23 @@ class Cable:
             base = os.path.dirname(base)
         return None
 
+    def latency_ms(self):
+        """The latency timer ftdi_sio keeps for the port (it shows 1 while the
+        port's low-latency flag is set)."""
+        # An attribute of the usb-serial port below the tty.
+        path = "/sys/class/tty/%s/device/latency_timer" % os.path.basename(self.port or "")
+        try:
+            with open(path) as f:
+                return max(1, int(f.read().strip()))
+        except (OSError, ValueError, TypeError):
+            return DEFAULT_LATENCY_MS
+
     def driver(self):
         link = "/sys/class/tty/%s/device/driver" % os.path.basename(self.port)
         return os.path.basename(os.readlink(link))
 
-    def _packet(self, payload, stamps):
+    def _packet(self, payload):
         os.write(self.gs, STATUS + payload)
-        if stamps is not None:
-            stamps.extend([time.monotonic_ns()] * payload.count(b"\r"))
         # One write, one packet: the next one waits until this one has left.
         termios.tcdrain(self.gs)
 
@@ -131,26 +147,31 @@ class Cable:
         within its latency time: the port's reader gets it in one piece."""
         if len(data) > PACKET - len(STATUS):
             raise CableFailure("%d bytes do not fit in one packet" % len(data))
-        self._packet(data, None)
+        self._packet(data)
 
     def send(self, data, rate=BYTES_PER_SECOND, stamps=None):
         """Sends data as the line delivers it: at rate bytes a second, in
         packets of what arrived within the latency time (at most 62 bytes).
-        With stamps, the CLOCK_MONOTONIC time of each carriage return's packet
-        goes there."""
-        start = time.monotonic()
+        With stamps, the CLOCK_MONOTONIC time at which each carriage return
+        arrived at the chip (its last bit on the line) goes there."""
+        latency = self.latency_ms() / 1000.0
+        start_ns = time.monotonic_ns()
+        start = start_ns / 1e9
+        if stamps is not None:
+            stamps.extend(start_ns + int((i + 1) * 1e9 / rate)
+                          for i, byte in enumerate(data) if byte == 0x0D)
         sent = 0
         while sent < len(data):
             arrived = min(len(data), int((time.monotonic() - start) * rate))
             while sent < arrived:
                 chunk = data[sent:min(arrived, sent + PACKET - len(STATUS))]
-                self._packet(chunk, stamps)
+                self._packet(chunk)
                 sent += len(chunk)
             if sent < len(data):
                 # Sleep until the next latency tick or until a packet is full.
                 full = (sent + PACKET - len(STATUS)) / rate
                 next_byte = (sent + 1) / rate
-                wake = min(max(next_byte, time.monotonic() - start + LATENCY_S), full)
+                wake = min(max(next_byte, time.monotonic() - start + latency), full)
                 time.sleep(max(0.0, start + wake - time.monotonic()))
 
     def close(self):

@@ -12,6 +12,7 @@ import os
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -149,6 +150,8 @@ def case_cable(bins, cable):
         s = start_on_cable(bins, "cable")
         try:
             check_line_settings(port)
+            # The port's low-latency flag: ftdi_sio runs the chip's timer at 1 ms.
+            check(cable.latency_ms() == 1, "latency_timer %d ms" % cable.latency_ms())
             untouched = subprocess.run(["stty", "-F", other_port], capture_output=True,
                                        text=True, timeout=10).stdout
             check("speed 9600 baud" in untouched, "the other port was set: " + untouched)
@@ -225,6 +228,106 @@ def case_port_held(bins, cable):
             holder.kill()
             holder.wait()
             os.remove(ready)
+
+
+def port_of(program):
+    """The ttyUSB port the process holds open, or None."""
+    fds = "/proc/%d/fd" % program.process.pid
+    for fd in os.listdir(fds):
+        try:
+            target = os.readlink(os.path.join(fds, fd))
+        except OSError:
+            continue
+        if target.startswith("/dev/ttyUSB"):
+            return target
+    return None
+
+
+def send_at_once(cables_and_values):
+    """Each cable sends its readings at the line's pace, all at the same time."""
+    threads = [threading.Thread(target=c.send, args=(crlf(values),))
+               for c, values in cables_and_values]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+
+def case_two_cables(bins, cable):
+    """Two instruments on one PC: two ZYM cables with two serial numbers, two
+    zym-usb without --device each take their own, a third ends with the box
+    that says both are taken; both instruments send at once into one target
+    and every line is one whole reading; one zym-usb killed while typing, the
+    other goes on within a second; --serial then picks the second cable."""
+    second = Cable(name="zym2", udc="dummy_udc.1", serial="ZYM00002")
+    with plugged(cable) as port1, plugged(second) as port2:
+        s = Session(bins, "two-cables")
+        try:
+            zyms = [s.start_zym()]
+            wait_for("the first zym-usb to open a port", lambda: port_of(zyms[0]))
+            zyms.append(harness.Program(s, "zym-usb-2", [bins.zym], env=s.env))
+            wait_for("both windows", lambda: len(s.windows("ZYM")) == 2)
+            ports = [port_of(z) for z in zyms]
+            check(sorted(ports) == sorted([port1, port2]), "ports %s, cables %s" %
+                  (ports, [port1, port2]))
+
+            third = harness.Program(s, "zym-usb-3", [bins.zym], env=s.env)
+            wait_for("the third's box", lambda: s.windows("Fehler"))
+            taken = ("ZYM --> USB Kabel nicht angeschlossen - Device Not Opened... (2 ZYM-Kabel "
+                     "gefunden (")
+            check(any(line.startswith(taken) for line in third.stderr().splitlines()),
+                  "the third: %r" % third.stderr())
+            s.press_ok()
+            check(third.wait(EXIT_BOUND_S) == 1, "the third's exit code %s" %
+                  third.process.returncode)
+
+            s.start_target()
+            count = 300
+            sent = [["%d,%02d" % (n + 1, i % 100) for i in range(count)] for n in range(2)]
+            send_at_once(zip((cable, second), sent))
+            lines = wait_lines(s, 2 * count)
+            for n in range(2):
+                expect_lines([line for line in lines if line.startswith("%d," % (n + 1))],
+                             sent[n])
+            check(len(lines) == 2 * count, "%d lines for %d readings" % (len(lines), 2 * count))
+            print("%d readings of two instruments at once, every line one whole reading" %
+                  len(lines))
+
+            # The one on the second cable dies while both type. Its cable is
+            # read by nobody after that, and its sender would wait for ever:
+            # it is left behind, and goes with the unplug.
+            victim = zyms[ports.index(port2)]
+            survivor = zyms[1 - ports.index(port2)]
+            more = 100
+            feeders = [threading.Thread(target=c.send, daemon=True, args=(
+                crlf(["%d,%02d" % (n + 1, i % 100) for i in range(more)]),))
+                for n, c in enumerate((cable, second))]
+            for feeder in feeders:
+                feeder.start()
+            wait_for("both typing again", lambda: len(s.typed_lines()) >= 2 * count + 10)
+            os.kill(victim.process.pid, signal.SIGKILL)
+            killed = time.monotonic()
+            at_kill = len(s.typed_lines())
+            s.zym = survivor
+            # A line cut short by the kill may carry the next reading on.
+            wait_for("the other to type on", lambda: any(
+                line[-4:-2] == "1," for line in s.typed_lines()[at_kill:]))
+            went_on = time.monotonic() - killed
+            print("the other zym-usb typed on %.3f s after the kill" % went_on)
+            check(went_on < 1.0, "the other typed on only after %.2f s" % went_on)
+            feeders[0].join()
+            wait_for("the other's readings", lambda: sum(
+                1 for line in s.typed_lines()[2 * count:] if line[-4:-2] == "1,") >= more,
+                TYPING_BOUND_S)
+            check(survivor.running(), "the other zym-usb ended: " + survivor.stderr())
+
+            picked = harness.Program(s, "zym-usb-serial", [bins.zym, "--serial", second.serial],
+                                     env=s.env)
+            wait_for("--serial to open its cable", lambda: port_of(picked))
+            check(port_of(picked) == port2, "--serial %s opened %s, not %s" %
+                  (second.serial, port_of(picked), port2))
+        finally:
+            s.close()
 
 
 def case_uinput(bins, cable):
@@ -500,7 +603,8 @@ def case_sway(bins, cable):
             s.close()
 
 
-CASES = [("cable", case_cable), ("pulled", case_pulled), ("port_held", case_port_held),
+CASES = [("cable", case_cable), ("two_cables", case_two_cables), ("pulled", case_pulled),
+         ("port_held", case_port_held),
          ("uinput", case_uinput), ("uinput_locked", case_uinput_locked),
          ("uinput_x_named", case_uinput_x_named), ("sway", case_sway),
          ("reconnect", case_reconnect)]
