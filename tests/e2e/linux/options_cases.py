@@ -9,7 +9,7 @@ import re
 import signal
 import time
 
-from harness import CLOSE_BOUND_S, check, crlf, expect_lines, reported, wait_for
+from harness import CLOSE_BOUND_S, check, crlf, expect_lines, reported, wait_for, wait_lines
 from x_session import Session, wait_title
 
 # The local time of the log's lines, in the zone zym-usb is started with.
@@ -98,6 +98,8 @@ def case_log(bins):
         s.start_target()
         s.feed_sim(crlf(["1,2345", "12,3", "4,5", "6,78"]))
         wait_title(s, " 6,78 m/s")
+        # The title comes before the keys: the lines are waited for.
+        expect_lines(wait_lines(s, 3), ["1.23", "4.5", "6.78"])
         s.sync_target()
         expect_lines(s.typed_lines(), ["1.23", "4.5", "6.78"])
         expect_lines(log_values(log), ["9,99", "1,23", "4,5", "6,78"])
