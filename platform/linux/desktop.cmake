@@ -32,6 +32,7 @@ zym_warnings(zym_linux_output_context)
 # keyboard/output_table.cpp.
 include(keyboard/mutter/mutter.cmake)
 include(keyboard/kwin/kwin.cmake)
+include(keyboard/portal/portal.cmake)
 
 # The layout engine (pure, over an xkbcommon keymap), the keyboard seam above
 # it, and the table of outputs, each in its own file.
@@ -48,7 +49,7 @@ add_library(zym_linux_keyboard STATIC
   keyboard/xtest_output.cpp)
 target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_x11 zym_linux_wayland_keyboard
                                                 zym_linux_output_context zym_linux_mutter_keyboard
-                                                zym_linux_kwin_keyboard
+                                                zym_linux_kwin_keyboard zym_linux_portal_keyboard
                                                 X11::X11 X11::Xtst PkgConfig::XKBCOMMON
                                                 PkgConfig::XKBCOMMON_X11)
 zym_warnings(zym_linux_keyboard)

@@ -8,6 +8,7 @@
 #include "platform/linux/keyboard/kwin/kwin_fake_input.h"
 #include "platform/linux/keyboard/mutter/gnome_input_sources.h"
 #include "platform/linux/keyboard/mutter/mutter_remote_desktop.h"
+#include "platform/linux/keyboard/portal/portal.h"
 #include "platform/linux/keyboard/receiver_keymap.h"
 #include "platform/linux/keyboard/uinput_output.h"
 #include "platform/linux/keyboard/xtest_output.h"
@@ -120,6 +121,8 @@ const OutputEntry kOutputs[] = {
      "KWin's fake input protocol (KDE Plasma; needs\n"
      "the installed zym-usb.desktop)",
      KwinFakeInputOffered, OpenKwinFakeInput},
+    {"portal", "portal (the desktop portal's remote desktop)", kPortalHelp, PortalOffered,
+     OpenPortal},
     {"uinput", "uinput (/dev/uinput)",
      "a virtual keyboard of the kernel (/dev/uinput):\n"
      "every window (needs the installed udev rule)",
