@@ -7,6 +7,7 @@ pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
 pkg_check_modules(XKBCOMMON_X11 REQUIRED IMPORTED_TARGET xkbcommon-x11 x11-xcb)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 include(GNUInstallDirs)
+set(ZYM_APPLICATION_ID "io.github.zym_usb.ZymUsb")
 
 if(NOT X11_XTest_FOUND)
   message(FATAL_ERROR "libXtst (XTest) is needed: scripts/install-deps build")
@@ -100,7 +101,9 @@ set_target_properties(zym-usb PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINAR
 zym_warnings(zym-usb)
 
 install(TARGETS zym-usb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The menu entry names the installed program by its absolute path, and asks
+# The menu entry is named by the application id (platform/linux/application_id.h
+# says the same), which the desktop portal's registry and GNOME match with
+# the window's app_id. It names the installed program by its absolute path, and asks
 # for KWin's fake input: KWin grants it only to the program that an installed
 # .desktop file's Exec names so. The prefix is the installation's own
 # (cmake --install --prefix, cpack's /usr), known only when it runs; each
@@ -116,7 +119,7 @@ endforeach()
 install(CODE "
   set(ZYM_EXEC \"${_zym_BINDIR}/zym-usb\")
   string(MD5 _zym_key \"\$ENV{DESTDIR}|\${CMAKE_INSTALL_PREFIX}\")
-  set(_zym_entry \"${CMAKE_CURRENT_BINARY_DIR}/desktop-entries/\${_zym_key}/zym-usb.desktop\")
+  set(_zym_entry \"${CMAKE_CURRENT_BINARY_DIR}/desktop-entries/\${_zym_key}/${ZYM_APPLICATION_ID}.desktop\")
   configure_file(\"${PROJECT_SOURCE_DIR}/resources/zym-usb.desktop.in\" \"\${_zym_entry}\" @ONLY)
   file(INSTALL DESTINATION \"${_zym_DATADIR}/applications\" TYPE FILE FILES \"\${_zym_entry}\")")
 # Its icon, in every size, is installed with the other files of packaging/.

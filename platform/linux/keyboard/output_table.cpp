@@ -119,7 +119,7 @@ const OutputEntry kOutputs[] = {
      MutterRemoteDesktopOffered, OpenMutter},
     {"kwin", "kwin (KWin's fake input)",
      "KWin's fake input protocol (KDE Plasma; needs\n"
-     "the installed zym-usb.desktop)",
+     "zym-usb's installed menu entry)",
      KwinFakeInputOffered, OpenKwinFakeInput},
     {"portal", "portal (the desktop portal's remote desktop)", kPortalHelp, PortalOffered,
      OpenPortal},

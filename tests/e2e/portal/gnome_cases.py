@@ -79,11 +79,14 @@ def restart_without_dialog(s):
           "a dialog at the start with the token: %r" % new_windows(s, before))
 
 
-def every_character(s, layout):
+def every_character(s, layout, switch=True):
     """GNOME's only input source switched to layout: the desktop gives a new
     device with the new keymap, which the next readings are typed by."""
-    s.set_input_sources([layout])
-    wait_for("GNOME to switch to %s" % layout, lambda: s.current_input_source() == layout)
+    told = s.zym.stderr().count("a new keyboard device")
+    if switch:
+        s.set_input_sources([layout])
+        wait_for("zym-usb to be given the desktop's new device",
+                 lambda: s.zym.stderr().count("a new keyboard device") > told)
     readings = EveryCharacter(s.bins, layout)
     done = len(s.typed_lines())
     s.feed_sim_more(readings.data())
@@ -116,7 +119,8 @@ def case_asked_once(bins):
 
     restart_without_dialog(s)
     kept_token(s)  # the desktop may give the same one again
-    for layout in ("us", "de", "fr"):
+    every_character(s, "us", switch=False)
+    for layout in ("de", "fr"):
         every_character(s, layout)
     no_keys_held(s)
 

@@ -50,9 +50,7 @@ namespace {
 // How long the desktop may take to give the session's keyboard device.
 constexpr std::chrono::milliseconds kDeviceWait{5000};
 // After a close: how long the lock screen may take to be told.
-constexpr std::array<std::chrono::milliseconds, 6> kLockLooks{
-    std::chrono::milliseconds(0),   std::chrono::milliseconds(50),  std::chrono::milliseconds(100),
-    std::chrono::milliseconds(200), std::chrono::milliseconds(400), std::chrono::milliseconds(800)};
+constexpr std::chrono::milliseconds kLockTold{1500};
 // After the unlock: GNOME tells it a moment before it allows remote access
 // again, so a refused start is tried again over about three seconds.
 constexpr std::array<std::chrono::milliseconds, 7> kAfterUnlock{
@@ -264,6 +262,7 @@ class PortalKeyboard final : public KeyOutput, public KeyReceiver {
             ei_device_start_emulating(device_, ++sequence_);
             down_ = {};
             deviceCame_.notify_all();
+            if (sequence_ > 1) TellNewDevice();
           }
           break;
         case EI_EVENT_DEVICE_PAUSED:
@@ -297,6 +296,19 @@ class PortalKeyboard final : public KeyOutput, public KeyReceiver {
     return connected;
   }
 
+  // A layout change of the desktop (or a session after the lock): the
+  // keymap typed by from the next reading on, told as the start-up line
+  // tells the first.
+  void TellNewDevice() {
+    const char* name = keymaps_.Keymap() != nullptr
+                           ? xkb_keymap_layout_get_name(keymaps_.Keymap(), keymaps_.Layout())
+                           : nullptr;
+    std::fprintf(stderr,
+                 "zym-usb: the desktop gave a new keyboard device, with the keymap \"%s\"\n",
+                 name != nullptr ? name : "?");
+    std::fflush(stderr);
+  }
+
   // Called with mutex_.
   void DropEi() {
     device_ = nullptr;
@@ -322,17 +334,18 @@ class PortalKeyboard final : public KeyOutput, public KeyReceiver {
         // What the bus's callbacks saw is followed here, outside them: the
         // calls it takes handle the bus themselves.
         if (!portal_->Process()) PortalLost("the session bus broke");
-        if (std::exchange(closedSeen_, false)) OnSessionClosed();
-        if (std::exchange(unlockSeen_, false) && waiting_) Restore();
         int eiFd = -1;
         {
           std::lock_guard<std::mutex> lock(mutex_);
           if (ei_ != nullptr && !DispatchEi()) OnEiEnded();
           if (ei_ != nullptr) eiFd = ei_get_fd(ei_);
         }
+        if (std::exchange(closedSeen_, false)) OnSessionClosed();
+        const int timeout = FollowClose();
+        if (std::exchange(unlockSeen_, false) && waiting_) Restore();
         std::array<pollfd, 3> fds = {pollfd{portal_->Fd(), portal_->Events(), 0},
                                      pollfd{stopPipe_[0], POLLIN, 0}, pollfd{eiFd, POLLIN, 0}};
-        if (poll(fds.data(), eiFd >= 0 ? 3 : 2, -1) < 0 && errno != EINTR) return;
+        if (poll(fds.data(), eiFd >= 0 ? 3 : 2, timeout) < 0 && errno != EINTR) return;
         if ((fds[1].revents & POLLIN) != 0) return;
       }
     });
@@ -349,64 +362,83 @@ class PortalKeyboard final : public KeyOutput, public KeyReceiver {
     return true;
   }
 
-  // The desktop's libei connection ended while the session was up: the
-  // session closes with it, which the portal tells as well. Called with mutex_.
+  // The desktop's libei connection ended: GNOME's lock ends it without the
+  // portal's telling the session's close. Called with mutex_.
   void OnEiEnded() {
     DropEi();
     closed_ = true;
+    closedSeen_ = true;
   }
 
   // On the watcher thread, from the portal's Closed signal.
   // The readings wait from the close on: the lock screen may be told a
-  // moment later.
+  // moment later. Whether the screen is locked is asked without waiting for
+  // the answer (the shell is busy showing its lock screen), and its signal
+  // counts as well.
   void OnSessionClosed() {
+    if (waiting_ || closePending_) return;  // told twice: by libei and by the portal
+    portal_->Close();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       DropEi();
       closed_ = true;
     }
     PostToMainThread([] { ReportLocked(LockWitness::RemoteDesktop, true); });
-    for (const std::chrono::milliseconds pause : kLockLooks) {
-      if (pause.count() > 0) std::this_thread::sleep_for(pause);
-      if (ScreenLocked()) {
-        waiting_ = true;
-        return;
-      }
+    closePending_ = true;
+    lockSeen_ = false;
+    closeDeadline_ = std::chrono::steady_clock::now() + kLockTold;
+    for (const char* saver : kScreenSavers) {
+      const char* path = std::strcmp(saver, kScreenSavers[0]) == 0 ? "/org/gnome/ScreenSaver"
+                                                                   : "/org/freedesktop/ScreenSaver";
+      sd_bus_call_method_async(portal_->Bus(), nullptr, saver, path, saver, "GetActive",
+                               OnGetActive, this, "");
     }
+  }
+
+  // After a close: the lock, once told, is waited out; no lock within the
+  // time means the user stopped the session. The poll's timeout until then.
+  int FollowClose() {
+    if (!closePending_) return -1;
+    if (lockSeen_) {
+      closePending_ = false;
+      waiting_ = true;
+      return -1;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        closeDeadline_ - std::chrono::steady_clock::now());
+    if (left.count() > 0) return static_cast<int>(left.count()) + 1;
+    closePending_ = false;
     std::fprintf(stderr,
                  "zym-usb: its remote-desktop session was stopped on the desktop: zym-usb ends, "
                  "as when its window is closed\n");
     std::fflush(stderr);
     PostToMainThread([] { App().EndProcess(0); });
+    return -1;
   }
 
-  bool ScreenLocked() {
-    for (const char* saver : kScreenSavers) {
-      const std::string path = std::strcmp(saver, kScreenSavers[0]) == 0
-                                   ? "/org/gnome/ScreenSaver"
-                                   : "/org/freedesktop/ScreenSaver";
-      sd_bus_message* reply = nullptr;
-      int active = 0;
-      if (sd_bus_call_method(portal_->Bus(), saver, path.c_str(), saver, "GetActive", nullptr,
-                             &reply, "") >= 0 &&
-          sd_bus_message_read(reply, "b", &active) >= 0 && active != 0) {
-        sd_bus_message_unref(reply);
-        return true;
-      }
-      sd_bus_message_unref(reply);
-    }
-    return false;
+  static int OnGetActive(sd_bus_message* reply, void* data, sd_bus_error*) {
+    int active = 0;
+    if (sd_bus_message_get_error(reply) == nullptr &&
+        sd_bus_message_read(reply, "b", &active) >= 0 && active != 0)
+      static_cast<PortalKeyboard*>(data)->lockSeen_ = true;
+    return 0;
   }
 
   static int OnActiveChanged(sd_bus_message* message, void* data, sd_bus_error*) {
     auto* self = static_cast<PortalKeyboard*>(data);
     int active = 1;
-    if (sd_bus_message_read(message, "b", &active) >= 0 && active == 0) self->unlockSeen_ = true;
+    if (sd_bus_message_read(message, "b", &active) < 0) return 0;
+    if (active != 0) {
+      self->lockSeen_ = true;
+    } else {
+      self->unlockSeen_ = true;
+    }
     return 0;
   }
 
   // After the unlock: a new session with the kept token, no dialog.
   void Restore() {
+    std::string why;
     for (const std::chrono::milliseconds pause : kAfterUnlock) {
       if (pause.count() > 0) std::this_thread::sleep_for(pause);
       const PermissionOutcome outcome = RestorePermission(*portal_, store_);
@@ -415,13 +447,23 @@ class PortalKeyboard final : public KeyOutput, public KeyReceiver {
         PostToMainThread([] { ZYMUSB::ReportStartupFault(PortalRefusedFault(), 1); });
         break;
       }
-      if (outcome.permission == Permission::Failed) continue;
+      if (outcome.permission == Permission::Failed) {
+        why = outcome.error;
+        continue;
+      }
       std::unique_lock<std::mutex> lock(mutex_);
       std::string error;
       if (!ConnectEi(lock, &error)) PortalLost(error);
       waiting_ = false;
       PostToMainThread([] { ReportLocked(LockWitness::RemoteDesktop, false); });
-      break;
+      return;
+    }
+    if (!why.empty()) {
+      std::fprintf(stderr,
+                   "zym-usb: the desktop started no new session after the unlock (%s); the "
+                   "readings wait for the next unlock\n",
+                   why.c_str());
+      std::fflush(stderr);
     }
   }
 
@@ -445,7 +487,10 @@ class PortalKeyboard final : public KeyOutput, public KeyReceiver {
   // The watcher thread's own: what the callbacks saw, and a session closed by
   // the lock.
   bool closedSeen_ = false;
+  bool lockSeen_ = false;
   bool unlockSeen_ = false;
+  bool closePending_ = false;  // closed: the lock, or the user's stop?
+  std::chrono::steady_clock::time_point closeDeadline_;
   bool waiting_ = false;
   std::array<bool, 768> down_{};
   // The desktop passes each key on to the focused window: not faster than a

@@ -12,12 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/application_id.h"
 #include "platform/linux/keyboard/portal/portal_permission.h"
 
 namespace platform::linux_backend {
-
-// The id the portal knows zym-usb by, that of its menu entry.
-inline constexpr const char* kApplicationId = "io.github.zym_usb.ZymUsb";
 
 // Whether the session bus has the portal's remote desktop with libei
 // connections (version 2) and keyboards.
