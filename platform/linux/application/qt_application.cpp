@@ -23,7 +23,6 @@
 #include "platform/linux/application/ansi_text.h"
 #include "platform/linux/application/desktop_check.h"
 #include "platform/linux/application/main_form.h"
-#include "platform/linux/application_id.h"
 #include "platform/linux/x11/connection_lost.h"
 #include "platform/sync.h"
 
@@ -104,9 +103,6 @@ void QtApplication::Initialize() {
     qputenv("QT_QPA_PLATFORM", "wayland;xcb");
   qtDefaultHandler = qInstallMessageHandler(OnQtMessage);
   application_ = std::make_unique<QApplication>(argc_, argv_);
-  // The Wayland app_id by which the desktop finds the menu entry (its name
-  // and icon beside the window, KWin's and the portal's permissions).
-  QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
   // Qt has installed its own by now.
   if (QGuiApplication::platformName() == QLatin1String("xcb")) InstallX11ConnectionLostHandler();
   mainThreadEvents_ = std::make_unique<MainThreadEvents>();

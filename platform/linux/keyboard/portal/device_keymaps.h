@@ -1,8 +1,8 @@
 // The keymap that the portal's keyboard device types by, as libei tells it:
 // the device comes with its keymap, the desktop replaces the device when its
 // layouts change, and the compositor may send the group in use with its
-// modifiers (Mutter from 49, KWin). Where it sends none, the group comes from
-// GNOME's input sources, as for Mutter's remote desktop. Not thread-safe: the
+// modifiers (Mutter from 49). Where it sends none (GNOME 48, KWin 6.3), the
+// group comes from GNOME's input sources or KWin's layouts on the bus. Not thread-safe: the
 // output calls it under its own lock.
 #pragma once
 
@@ -21,7 +21,7 @@ class DeviceKeymaps {
   void DeviceRemoved() { device_ = false; }
   // The group of the compositor's modifiers event.
   void GroupChanged(std::uint32_t group);
-  // The layout of GNOME's input source in use, when it changed.
+  // The layout in use as GNOME's input sources or KWin's layouts tell it.
   void SourceChanged(std::uint32_t layout);
 
   bool HasDevice() const { return device_; }

@@ -18,7 +18,7 @@ if(LIBEI_FOUND)
     keyboard/portal/portal_session.cpp)
   target_link_libraries(zym_linux_portal_keyboard
     PUBLIC zym_platform zym_linux_output_context zym_linux_portal_parts
-    PRIVATE zym_linux_mutter_keyboard zym_linux_session PkgConfig::LIBEI PkgConfig::LIBSYSTEMD
+    PRIVATE zym_linux_mutter_keyboard zym_linux_kwin_keyboard zym_linux_session PkgConfig::LIBEI PkgConfig::LIBSYSTEMD
             Threads::Threads)
 else()
   message(STATUS "no libei: the portal output is left out of this build")

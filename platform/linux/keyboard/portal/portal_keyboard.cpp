@@ -31,6 +31,7 @@
 #include "platform/linux/answer_deadline.h"
 #include "platform/linux/keyboard/key_pace.h"
 #include "platform/linux/keyboard/keymaps.h"
+#include "platform/linux/keyboard/kwin/kwin_layouts.h"
 #include "platform/linux/keyboard/mutter/gnome_input_sources.h"
 #include "platform/linux/keyboard/portal/device_keymaps.h"
 #include "platform/linux/keyboard/portal/portal.h"
@@ -120,7 +121,10 @@ class PortalKeyboard final : public KeyOutput, public KeyReceiver {
             "LAYOUT[:VARIANT]";
         return false;
       }
-      sources_ = GnomeInputSources::Follow();
+      // KWin's layouts where KWin serves them; GNOME's schema may be
+      // installed beside KDE too.
+      FollowKwinLayouts();
+      if (!kwinLayouts_) sources_ = GnomeInputSources::Follow();
       FollowSources();
       opened->keymap = keymaps_.Changed(&opened->layout);
       if (!opened->keymap) opened->keymap.reset(xkb_keymap_ref(keymaps_.Keymap()));
@@ -186,11 +190,24 @@ class PortalKeyboard final : public KeyOutput, public KeyReceiver {
   }
 
  private:
-  // Called with mutex_.
+  // Neither GNOME 48 nor KWin 6.3 tells the group through libei: the layout
+  // in use comes from GNOME's input sources, or KWin's keyboard layouts on
+  // the bus (served while KWin has more than one). Called with mutex_.
   void FollowSources() {
-    if (!sources_) return;
-    if (const std::optional<std::uint32_t> source = sources_->ChangedLayout())
-      keymaps_.SourceChanged(*source);
+    if (kwinLayouts_) {
+      if (kwinLayouts_->Poll()) keymaps_.SourceChanged(kwinLayouts_->Current());
+    } else if (sources_) {
+      if (const std::optional<std::uint32_t> source = sources_->ChangedLayout())
+        keymaps_.SourceChanged(*source);
+    }
+  }
+
+  void FollowKwinLayouts() {
+    auto layouts = std::make_unique<KwinLayouts>();
+    std::string ignored;
+    if (!layouts->Open(&ignored) || !layouts->AskCurrent(&ignored)) return;
+    keymaps_.SourceChanged(layouts->Current());
+    kwinLayouts_ = std::move(layouts);
   }
 
   // A libei sender on the session's connection, its keyboard resumed; called
@@ -479,6 +496,7 @@ class PortalKeyboard final : public KeyOutput, public KeyReceiver {
   bool closed_ = false;  // the session is gone: nothing waits for a device
   DeviceKeymaps keymaps_;
   std::unique_ptr<GnomeInputSources> sources_;
+  std::unique_ptr<KwinLayouts> kwinLayouts_;
   // The function ei_ping hides the struct's name.
   std::deque<struct ei_ping*> pings_;
   std::uint64_t asked_ = 0;
