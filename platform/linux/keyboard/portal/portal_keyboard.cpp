@@ -359,7 +359,10 @@ class PortalKeyboard final : public KeyOutput, public KeyReceiver {
         }
         if (std::exchange(closedSeen_, false)) OnSessionClosed();
         const int timeout = FollowClose();
-        if (std::exchange(unlockSeen_, false) && waiting_) Restore();
+        if (std::exchange(unlockSeen_, false) && waiting_) {
+          Restore();
+          continue;  // the new connection's descriptor is watched from now on
+        }
         std::array<pollfd, 3> fds = {pollfd{portal_->Fd(), portal_->Events(), 0},
                                      pollfd{stopPipe_[0], POLLIN, 0}, pollfd{eiFd, POLLIN, 0}};
         if (poll(fds.data(), eiFd >= 0 ? 3 : 2, timeout) < 0 && errno != EINTR) return;
