@@ -59,6 +59,8 @@ constexpr std::array<std::chrono::milliseconds, 7> kAfterUnlock{
     std::chrono::milliseconds(200), std::chrono::milliseconds(400), std::chrono::milliseconds(800),
     std::chrono::milliseconds(1600)};
 
+constexpr std::size_t kLaterTries = 18;
+
 constexpr std::array<const char*, 2> kScreenSavers = {"org.gnome.ScreenSaver",
                                                       "org.freedesktop.ScreenSaver"};
 
@@ -457,10 +459,16 @@ class PortalKeyboard final : public KeyOutput, public KeyReceiver {
   }
 
   // After the unlock: a new session with the kept token, no dialog.
+  // A loaded desktop may take longer: after those tries, one every
+  // 1.6 s for half a minute, unless the screen is locked again meanwhile.
   void Restore() {
     std::string why;
-    for (const std::chrono::milliseconds pause : kAfterUnlock) {
+    lockSeen_ = false;
+    for (std::size_t step = 0; step < kAfterUnlock.size() + kLaterTries; ++step) {
+      const std::chrono::milliseconds pause =
+          step < kAfterUnlock.size() ? kAfterUnlock[step] : kAfterUnlock.back();
       if (pause.count() > 0) std::this_thread::sleep_for(pause);
+      if (lockSeen_) return;
       const PermissionOutcome outcome = RestorePermission(*portal_, store_);
       if (!outcome.notice.empty()) std::fprintf(stderr, "%s\n", outcome.notice.c_str());
       if (outcome.permission == Permission::Refused) {
