@@ -7,6 +7,7 @@ pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
 pkg_check_modules(XKBCOMMON_X11 REQUIRED IMPORTED_TARGET xkbcommon-x11 x11-xcb)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 include(GNUInstallDirs)
+set(ZYM_APPLICATION_ID "io.github.zym_usb.ZymUsb")
 
 if(NOT X11_XTest_FOUND)
   message(FATAL_ERROR "libXtst (XTest) is needed: scripts/install-deps build")
@@ -46,6 +47,7 @@ zym_warnings(zym_linux_receiver_keymap)
 include(keyboard/uinput/uinput.cmake)
 include(keyboard/mutter/mutter.cmake)
 include(keyboard/kwin/kwin.cmake)
+include(keyboard/portal/portal.cmake)
 
 # The keyboard seam over the layout engine, the choice, and the table of
 # outputs, each in its own file.
@@ -58,6 +60,7 @@ target_link_libraries(zym_linux_keyboard PUBLIC zym_platform zym_linux_output_co
                                                 zym_linux_receiver_keymap zym_linux_xtest_output
                                                 zym_linux_uinput_output zym_linux_wayland_output
                                                 zym_linux_mutter_keyboard zym_linux_kwin_keyboard
+                                                zym_linux_portal_keyboard
                                                 PkgConfig::XKBCOMMON)
 zym_warnings(zym_linux_keyboard)
 
@@ -109,7 +112,9 @@ set_target_properties(zym-usb PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINAR
 zym_warnings(zym-usb)
 
 install(TARGETS zym-usb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The menu entry names the installed program by its absolute path, and asks
+# The menu entry is named by the application id (platform/linux/application_id.h
+# says the same), which the desktop portal's registry and GNOME match with
+# the window's app_id. It names the installed program by its absolute path, and asks
 # for KWin's fake input: KWin grants it only to the program that an installed
 # .desktop file's Exec names so. The prefix is the installation's own
 # (cmake --install --prefix, cpack's /usr), known only when it runs; each
@@ -125,7 +130,7 @@ endforeach()
 install(CODE "
   set(ZYM_EXEC \"${_zym_BINDIR}/zym-usb\")
   string(MD5 _zym_key \"\$ENV{DESTDIR}|\${CMAKE_INSTALL_PREFIX}\")
-  set(_zym_entry \"${CMAKE_CURRENT_BINARY_DIR}/desktop-entries/\${_zym_key}/zym-usb.desktop\")
+  set(_zym_entry \"${CMAKE_CURRENT_BINARY_DIR}/desktop-entries/\${_zym_key}/${ZYM_APPLICATION_ID}.desktop\")
   configure_file(\"${PROJECT_SOURCE_DIR}/resources/zym-usb.desktop.in\" \"\${_zym_entry}\" @ONLY)
   file(INSTALL DESTINATION \"${_zym_DATADIR}/applications\" TYPE FILE FILES \"\${_zym_entry}\")")
 # Its icon, in every size, is installed with the other files of packaging/.

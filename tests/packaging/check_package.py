@@ -135,7 +135,7 @@ def check_desktop_entry(text, program):
 
 RULES = "usr/lib/udev/rules.d/70-zym-usb.rules"
 MODULES = "usr/lib/modules-load.d/zym-usb.conf"
-DESKTOP = "usr/share/applications/zym-usb.desktop"
+DESKTOP = "usr/share/applications/io.github.zym_usb.ZymUsb.desktop"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 ICONS = ["usr/share/icons/hicolor/%dx%d/apps/zym-usb.png" % (n, n) for n in ICON_SIZES]
 SVG = "usr/share/icons/hicolor/scalable/apps/zym-usb.svg"
@@ -282,7 +282,7 @@ def check_package(build_dir, work):
     for path in INSTALLED:
         local = os.path.join(staged, path.replace("usr/", "usr/local/", 1))
         check(os.path.isfile(local), "cmake --install did not put %s in place" % local)
-    check_desktop_entry(open(os.path.join(staged, "usr/local/share/applications/zym-usb.desktop"))
+    check_desktop_entry(open(os.path.join(staged, "usr/local/share/applications/io.github.zym_usb.ZymUsb.desktop"))
                         .read(), "/usr/local/bin/zym-usb")
 
 

@@ -34,6 +34,13 @@ KeyboardPlan PlanKeyboard(const KeyboardRequest& request,
   return plan;
 }
 
+const OutputEntry* FallBackToPortal(const KeyboardRequest& request, const OutputEntry& failed,
+                                    const std::function<bool(const OutputEntry&)>& available) {
+  const OutputEntry* portal = FindKeyboardOutput("portal");
+  if (!request.output.empty() || portal == nullptr || &failed >= portal) return nullptr;
+  return available(*portal) ? portal : nullptr;
+}
+
 std::string KeyboardLine(const OutputEntry& output, const std::string& keymapName,
                          const std::string& keymapSource) {
   return std::string("zym-usb: typing through ") + output.description + " by the keymap \"" +
@@ -60,17 +67,26 @@ std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, st
     }
   }
   OutputContext context(std::move(named));
-  const KeyboardPlan plan =
-      PlanKeyboard(request, OutputContext::WaylandSessionHere,
-                   [&](const OutputEntry& entry) { return entry.available(context); });
+  const auto available = [&](const OutputEntry& entry) { return entry.available(context); };
+  const KeyboardPlan plan = PlanKeyboard(request, OutputContext::WaylandSessionHere, available);
   if (plan.output == nullptr) {
     *error = "no keyboard output \"" + request.output + "\"";
     return nullptr;
   }
   if (unreached != nullptr) *unreached = plan.unreached;
 
-  OpenedOutput opened = plan.output->open(context, error);
-  if (!opened.output) return nullptr;
+  const OutputEntry* output = plan.output;
+  OpenedOutput opened = output->open(context, error);
+  if (!opened.output) {
+    output = FallBackToPortal(request, *output, available);
+    if (output == nullptr) return nullptr;
+    std::fprintf(stderr,
+                 "zym-usb: %s cannot type here (%s); typing through the desktop portal instead\n",
+                 plan.output->name, error->c_str());
+    error->clear();
+    opened = output->open(context, error);
+    if (!opened.output) return nullptr;
+  }
   if (!opened.keymap) {
     *error = "the keymap to type by is unknown: name it with --layout LAYOUT[:VARIANT]";
     return nullptr;
@@ -78,7 +94,7 @@ std::unique_ptr<LinuxKeyboard> ChooseKeyboard(const KeyboardRequest& request, st
 
   const char* name = xkb_keymap_layout_get_name(opened.keymap.get(), opened.layout);
   const std::string line =
-      KeyboardLine(*plan.output, name != nullptr ? name : "?", opened.keymapSource);
+      KeyboardLine(*output, name != nullptr ? name : "?", opened.keymapSource);
   std::fprintf(stderr, "%s\n", line.c_str());
   chosenLine = line.substr(line.find(' ') + 1);
   return std::make_unique<LinuxKeyboard>(std::move(opened));

@@ -2,7 +2,8 @@
 // start-up from the table of outputs: --keyboard names it; otherwise on a
 // Wayland session the first output of the table that is available, ending
 // with XTest, which reaches X11 (XWayland) windows only; without Wayland
-// XTest.
+// XTest. A direct output that the desktop refuses at its open gives way to
+// the portal.
 #pragma once
 
 #include <functional>
@@ -34,6 +35,12 @@ struct KeyboardPlan {
 KeyboardPlan PlanKeyboard(const KeyboardRequest& request,
                           const std::function<bool()>& waylandSession,
                           const std::function<bool(const OutputEntry&)>& available);
+// After the automatic choice's output failed to open: the portal, where that
+// output is one of the direct ones before it in the table (a desktop that
+// refuses zym-usb its own door) and the portal is available; else nullptr.
+// Never after --keyboard, which decides alone.
+const OutputEntry* FallBackToPortal(const KeyboardRequest& request, const OutputEntry& failed,
+                                    const std::function<bool(const OutputEntry&)>& available);
 // The line on standard error that names the output and the keymap.
 std::string KeyboardLine(const OutputEntry& output, const std::string& keymapName,
                          const std::string& keymapSource);

@@ -3,6 +3,7 @@
 #include "platform/linux/keyboard/kwin/kwin_fake_input.h"
 #include "platform/linux/keyboard/mutter/mutter_open.h"
 #include "platform/linux/keyboard/mutter/mutter_remote_desktop.h"
+#include "platform/linux/keyboard/portal/portal.h"
 #include "platform/linux/keyboard/uinput/uinput_open.h"
 #include "platform/linux/keyboard/wayland/wayland_open.h"
 #include "platform/linux/keyboard/xtest/xtest_open.h"
@@ -22,8 +23,10 @@ const OutputEntry kOutputs[] = {
      MutterRemoteDesktopOffered, OpenMutter},
     {"kwin", "kwin (KWin's fake input)",
      "KWin's fake input protocol (KDE Plasma; needs\n"
-     "the installed zym-usb.desktop)",
+     "zym-usb's installed menu entry)",
      KwinFakeInputOffered, OpenKwinFakeInput},
+    {"portal", "portal (the desktop portal's remote desktop)", kPortalHelp, PortalOffered,
+     OpenPortal},
     {"uinput", "uinput (/dev/uinput)",
      "a virtual keyboard of the kernel (/dev/uinput):\n"
      "every window (needs the installed udev rule)",

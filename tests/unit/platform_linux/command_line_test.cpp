@@ -81,7 +81,7 @@ struct Refused {
 
 TEST(LinuxCommandLine, NamesWhatIsWrong) {
   const char* needsDevice = "--device needs the path of a serial device";
-  const char* needsOutput = "--keyboard needs one of wayland, mutter, kwin, uinput, x11";
+  const char* needsOutput = "--keyboard needs one of wayland, mutter, kwin, portal, uinput, x11";
   const char* needsLayout = "--layout needs a keyboard layout such as de or de:nodeadkeys";
   const Refused cases[] = {
       {{"--device"}, needsDevice},

@@ -22,7 +22,8 @@ std::vector<std::string> Names() {
 }
 
 TEST(KeyboardChoice, TheTableHoldsTheOutputsInTheOrderOfTheChoice) {
-  EXPECT_EQ(Names(), (std::vector<std::string>{"wayland", "mutter", "kwin", "uinput", "x11"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"wayland", "mutter", "kwin", "portal", "uinput", "x11"}));
   // Only the last resort goes without a probe.
   for (const OutputEntry& entry : KeyboardOutputs()) {
     EXPECT_EQ(entry.available == nullptr, &entry == &KeyboardOutputs().back()) << entry.name;
@@ -82,7 +83,7 @@ TEST(KeyboardChoice, NothingForNativeWindowsNamesEveryOutputTried) {
       {}, [] { return true; }, [](const OutputEntry&) { return false; });
   ASSERT_NE(plan.output, nullptr);
   EXPECT_STREQ(plan.output->name, "x11");
-  EXPECT_EQ(plan.unreached, "wayland, mutter, kwin, uinput");
+  EXPECT_EQ(plan.unreached, "wayland, mutter, kwin, portal, uinput");
 }
 
 TEST(KeyboardChoice, TheStartLineNamesOutputAndKeymap) {
@@ -97,6 +98,9 @@ TEST(KeyboardChoice, TheStartLineNamesOutputAndKeymap) {
        "zym-usb: typing through mutter (GNOME's remote desktop) by the keymap "
        "\"German\" (src)"},
       {"kwin", "zym-usb: typing through kwin (KWin's fake input) by the keymap \"German\" (src)"},
+      {"portal",
+       "zym-usb: typing through portal (the desktop portal's remote desktop) by the keymap "
+       "\"German\" (src)"},
       {"uinput", "zym-usb: typing through uinput (/dev/uinput) by the keymap \"German\" (src)"},
       {"x11", "zym-usb: typing through x11 (XTest) by the keymap \"German\" (src)"},
   };
@@ -106,6 +110,36 @@ TEST(KeyboardChoice, TheStartLineNamesOutputAndKeymap) {
     covered.insert(c.output);
   }
   EXPECT_EQ(covered.size(), KeyboardOutputs().size());
+}
+
+// A direct output that the desktop refuses at its open (an access error, an
+// interface or method it does not have) gives way to the portal, if the
+// portal is there; nothing else does, and --keyboard decides alone.
+TEST(KeyboardChoice, ADirectOutputThatFailsToOpenGivesWayToThePortal) {
+  for (const std::string& failed : Names()) {
+    for (const bool portalThere : {true, false}) {
+      for (const bool named : {false, true}) {
+        SCOPED_TRACE(failed + (portalThere ? " portal there" : " no portal") +
+                     (named ? " --keyboard" : ""));
+        std::vector<std::string> asked;
+        const KeyboardRequest request{named ? failed : "", "", ""};
+        const OutputEntry* next =
+            FallBackToPortal(request, *FindKeyboardOutput(failed), [&](const OutputEntry& entry) {
+              asked.push_back(entry.name);
+              return portalThere;
+            });
+        const bool direct = failed == "wayland" || failed == "mutter" || failed == "kwin";
+        if (direct && portalThere && !named) {
+          ASSERT_NE(next, nullptr);
+          EXPECT_STREQ(next->name, "portal");
+        } else {
+          EXPECT_EQ(next, nullptr);
+        }
+        EXPECT_EQ(asked, direct && !named ? std::vector<std::string>{"portal"}
+                                          : std::vector<std::string>{});
+      }
+    }
+  }
 }
 
 // The compositor's keymap as a test gives it: what the wait was allowed, and

@@ -79,7 +79,7 @@ plug && expect_access /dev/ttyUSB0 yes "installed, the cable plugged in again" &
     fail "no ID_MM_DEVICE_IGNORE after plugging in again"; }
 grep -qx uinput /usr/lib/modules-load.d/zym-usb.conf || fail "uinput is not loaded at boot"
 
-desktop=/usr/share/applications/zym-usb.desktop
+desktop=/usr/share/applications/io.github.zym_usb.ZymUsb.desktop
 icon=/usr/share/icons/hicolor/16x16/apps/zym-usb.png
 [ -f $desktop ] || fail "no menu entry $desktop"
 [ -f $icon ] || fail "no icon $icon"
