@@ -542,7 +542,7 @@ OpenedOutput OpenPortal(OutputContext& context, std::string* error) {
   if (!keyboard->Open(named, &opened, error)) return {};
   opened.output = keyboard;
   if (named != nullptr) {
-    TakeNamedKeymap(*named, &opened);
+    ChooseKeymap(context, &opened, [](OpenedOutput*) { return true; });
   } else {
     opened.receiver = keyboard;
   }
