@@ -9,16 +9,10 @@ ZYMUSB::CommandLine ParseCommandLine(int argc, const char* const* argv) {
 }
 
 const char* UsageText() {
-  static const std::string text =
-      std::string(
-          "Usage: zym-usb.exe [--before KEYS] [--after KEYS] [--decimal-point] [--log FILE]\n"
-          "                   [--reconnect] [--serial NUMBER]\n"
-          "Reads the readings of a ZYM instrument from its USB cable and types each\n"
-          "one, followed by Enter, into the application that has the keyboard focus.\n"
-          "\n") +
-      ZYMUSB::OptionsUsageText() +
-      "  --help         show this text\n"
-      "  --version      show the version\n";
+  static const std::string text = ZYMUSB::ComposeUsageText(
+      "Usage: zym-usb.exe [--before KEYS] [--after KEYS] [--decimal-point] [--log FILE]\n"
+      "                   [--reconnect] [--serial NUMBER]\n",
+      "", "");
   return text.c_str();
 }
 
