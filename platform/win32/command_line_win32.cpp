@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 ZYMUSB::CommandLine ParseCommandLine(int argc, const char* const* argv) {
   return ZYMUSB::ParseCommandLine(argc, argv, "/?", nullptr);
@@ -16,4 +16,4 @@ const char* UsageText() {
   return text.c_str();
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

@@ -12,7 +12,7 @@
 // timeBeginPeriod lives in winmm; declared here to spare <mmsystem.h>.
 extern "C" __declspec(dllimport) UINT WINAPI timeBeginPeriod(UINT uPeriod);
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 namespace {
 
 constexpr char kDriverFile[] = "ftd2xx.dll";
@@ -125,4 +125,4 @@ DriverFunctions LoadFtd2xx() {
   return functions;
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend
