@@ -18,15 +18,8 @@ std::string MissingValue(std::string_view name) {
 
 OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Options* options,
                                std::string* error) {
-  const std::string_view arg = argv[*i];
-  std::string_view name = arg;
-  std::string_view value;
-  bool hasValue = false;
-  if (const auto equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
-    name = arg.substr(0, equals);
-    value = arg.substr(equals + 1);
-    hasValue = true;
-  }
+  const auto [name, given, hasValue] = SplitOptionArgument(argv[*i]);
+  std::string_view value = given;
 
   unsigned bit = 0;
   std::string* target = nullptr;
@@ -79,6 +72,12 @@ OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Option
   return OptionParse::Taken;
 }
 
+OptionArgument SplitOptionArgument(std::string_view argument) {
+  const auto equals = argument.find('=');
+  if (!argument.starts_with("--") || equals == argument.npos) return {argument, {}, false};
+  return {argument.substr(0, equals), argument.substr(equals + 1), true};
+}
+
 bool IsFlagOption(std::string_view argument) {
   return argument == "--decimal-point" || argument == "--reconnect";
 }
@@ -129,6 +128,18 @@ std::string CheckOptions(const Options& options) {
     if (!problem.empty()) return std::string(name) + " \"" + keys + "\": " + problem;
   }
   return "";
+}
+
+std::string ComposeUsageText(std::string_view synopsis, std::string_view platformOptions,
+                             std::string_view notes) {
+  return std::string(synopsis) +
+         "Reads the readings of a ZYM instrument from its USB cable and types each\n"
+         "one, followed by Enter, into the application that has the keyboard focus.\n"
+         "\n" +
+         OptionsUsageText() + std::string(platformOptions) +
+         "  --help         show this text\n"
+         "  --version      show the version\n" +
+         std::string(notes);
 }
 
 }  // namespace ZYMUSB

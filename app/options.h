@@ -42,11 +42,26 @@ enum class OptionParse { Taken, NotOurs, Error };
 OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Options* options,
                                std::string* error);
 
+// One argument split as "--NAME=VALUE": the name before the first '=' and the
+// value after it. Any other argument is all name, without a value.
+struct OptionArgument {
+  std::string_view name;
+  std::string_view value;
+  bool hasValue = false;
+};
+OptionArgument SplitOptionArgument(std::string_view argument);
+
 // --decimal-point and --reconnect, the options that take no value.
 bool IsFlagOption(std::string_view argument);
 
 // The lines of --help for these options.
 const char* OptionsUsageText();
+
+// The whole of --help: the platform's synopsis, what the program does, these
+// options, the platform's own options, --help and --version, and the
+// platform's closing notes.
+std::string ComposeUsageText(std::string_view synopsis, std::string_view platformOptions,
+                             std::string_view notes);
 
 // Checks the key strings with the keyboard in use, as SendKeys would read
 // them: "" when they are fine, else one line naming the option, its key

@@ -32,11 +32,11 @@ std::string Readings(std::size_t size) {
 }
 
 void FramingAndHandOff(benchmark::State& state) {
-  platform::fake::FakeApplication app;
-  platform::fake::ScriptedDriver driver;
-  platform::fake::NullKeyboard keyboard;
+  fakes::FakeApplication app;
+  fakes::ScriptedDriver driver;
+  fakes::NullKeyboard keyboard;
   platform::SetKeyboard(&keyboard);
-  D2XXUnit::DeviceHandle = platform::fake::ScriptedDriver::kHandle;
+  D2XXUnit::DeviceHandle = fakes::ScriptedDriver::kHandle;
   ZYMUSB::LineBuffer.Clear();
   app.CreateForm(ZYMUSB::Form1Description, ZYMUSB::CreateForm1);
   ZYMUSB::TUSBThread& reader = *ZYMUSB::Form1->USBThread;

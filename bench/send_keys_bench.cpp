@@ -29,7 +29,7 @@ std::string MixedKeys(std::size_t size) {
 }
 
 void SendKeysMixed(benchmark::State& state) {
-  platform::fake::NullKeyboard keyboard;
+  fakes::NullKeyboard keyboard;
   platform::SetKeyboard(&keyboard);
   const std::string keys = MixedKeys(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {

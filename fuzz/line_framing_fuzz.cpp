@@ -67,8 +67,7 @@ void AcceptLine(const std::string& line, Expected& expected) {
     if (IsControlCharacter(c)) return;
   }
   for (unsigned char c : value) {
-    if (platform::fake::HasCharacter(c))
-      expected.typed += platform::fake::Utf8FromAnsi(std::string(1, c));
+    if (fakes::HasCharacter(c)) expected.typed += fakes::Utf8FromAnsi(std::string(1, c));
   }
   expected.typed += '\n';
   ++expected.enters;
@@ -108,7 +107,7 @@ class Harness {
     platform::SetThreadStarter(
         [this](std::function<void()> body) { readerBody_ = std::move(body); });
     platform::SetKeyboard(&keyboard);
-    D2XXUnit::DeviceHandle = platform::fake::ScriptedDriver::kHandle;
+    D2XXUnit::DeviceHandle = fakes::ScriptedDriver::kHandle;
     ZYMUSB::Form1 = nullptr;
     driver.OnIdleWait([] { throw InputFramed{}; });
     app.CreateForm(ZYMUSB::Form1Description, ZYMUSB::CreateForm1);
@@ -145,9 +144,9 @@ class Harness {
     driver.ClearCalls();
   }
 
-  platform::fake::FakeApplication app;
-  platform::fake::ScriptedDriver driver;
-  platform::fake::RecordingKeyboard keyboard;
+  fakes::FakeApplication app;
+  fakes::ScriptedDriver driver;
+  fakes::RecordingKeyboard keyboard;
 
  private:
   std::function<void()> readerBody_;
@@ -184,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (typed != expected.typed) Fail("typed text differs", typed, expected.typed);
 
   int enters = 0;
-  for (const platform::fake::KeyEvent& e : h.keyboard.Events()) {
+  for (const fakes::KeyEvent& e : h.keyboard.Events()) {
     if (e.vk == platform::VK_CONTROL || e.vk == platform::VK_MENU) {
       Fail("Control or Alt pressed from cable data", typed, expected.typed);
     }

@@ -33,7 +33,7 @@ class CappedKeyboard : public platform::KeyboardApi {
  public:
   static constexpr int RecordedKeys = 256;
 
-  explicit CappedKeyboard(platform::fake::RecordingKeyboard& recorder) : recorder_(recorder) {}
+  explicit CappedKeyboard(fakes::RecordingKeyboard& recorder) : recorder_(recorder) {}
   void Reset() {
     recorder_.Reset();
     keys_ = 0;
@@ -80,11 +80,11 @@ class CappedKeyboard : public platform::KeyboardApi {
   }
 
  private:
-  platform::fake::RecordingKeyboard& recorder_;
+  fakes::RecordingKeyboard& recorder_;
   int keys_ = 0;
 };
 
-platform::fake::RecordingKeyboard recorder;
+fakes::RecordingKeyboard recorder;
 CappedKeyboard keyboard(recorder);
 
 }  // namespace

@@ -44,14 +44,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   // --NAME VALUE or --NAME=VALUE, each at most once.
   const auto platformArgument = [&](int count, const char* const* args, int* i,
                                     std::string* error) {
-    const std::string_view arg = args[*i];
-    std::string_view name = arg, value;
-    bool hasValue = false;
-    if (const auto equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-      hasValue = true;
-    }
+    const auto [name, given, hasValue] = ZYMUSB::SplitOptionArgument(args[*i]);
+    std::string_view value = given;
     std::string* target = nullptr;
     std::string needs;
     if (name == "--device") {
@@ -130,34 +124,27 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 }
 
 const char* UsageText() {
-  static const std::string text =
-      std::string(
-          "Usage: zym-usb [--device PATH] [--keyboard OUTPUT] [--layout LAYOUT[:VARIANT]]\n"
-          "               [--before KEYS] [--after KEYS] [--decimal-point] [--log FILE]\n"
-          "               [--reconnect] [--serial NUMBER]\n"
-          "Reads the readings of a ZYM instrument from its USB cable and types each\n"
-          "one, followed by Enter, into the application that has the keyboard focus.\n"
-          "\n") +
-      ZYMUSB::OptionsUsageText() +
+  static const std::string text = ZYMUSB::ComposeUsageText(
+      "Usage: zym-usb [--device PATH] [--keyboard OUTPUT] [--layout LAYOUT[:VARIANT]]\n"
+      "               [--before KEYS] [--after KEYS] [--decimal-point] [--log FILE]\n"
+      "               [--reconnect] [--serial NUMBER]\n",
       "  --device PATH  read from this serial device (for example /dev/ttyUSB0)\n"
       "                 instead of searching for the cable \"ZYM / USB\"\n"
       "  --keyboard OUTPUT\n"
       "                 type through this output instead of the one chosen at\n"
       "                 start-up (on Wayland the first of these that is\n"
       "                 available, in this order):\n" +
-      OutputHelp() +
-      "  --layout LAYOUT[:VARIANT]\n"
-      "                 type by this keyboard layout (for example de or\n"
-      "                 de:nodeadkeys) instead of the desktop's\n"
-      "  --help         show this text\n"
-      "  --version      show the version\n"
+          OutputHelp() +
+          "  --layout LAYOUT[:VARIANT]\n"
+          "                 type by this keyboard layout (for example de or\n"
+          "                 de:nodeadkeys) instead of the desktop's\n",
       "\n"
       "In a shell, quote each key string (--after '{TAB}'): unquoted, ~ becomes the\n"
       "home folder and {LEFT 2} two arguments.\n"
       "\n"
       "Reading the cable needs access to its device: the udev rules installed\n"
       "with zym-usb give it to the user at the seat; without them, add the user\n"
-      "to the group \"dialout\" (sudo usermod -aG dialout $USER) and log in again.\n";
+      "to the group \"dialout\" (sudo usermod -aG dialout $USER) and log in again.\n");
   return text.c_str();
 }
 

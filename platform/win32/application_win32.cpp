@@ -8,7 +8,7 @@
 #include <commctrl.h>
 #include <wtsapi32.h>
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 namespace {
 
 constexpr char kApplicationClass[] = "ZymUsbApplication";
@@ -224,4 +224,4 @@ bool Win32Application::Handle(unsigned message, WPARAM wParam, LPARAM lParam, LR
   }
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

@@ -10,7 +10,7 @@
 #include "platform/win32/session_api_win32.h"
 #include "platform/win32/typing_target.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 class Win32Application final : public Application {
  public:
@@ -52,4 +52,4 @@ class Win32Application final : public Application {
   WindowMenu menu_;
 };
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

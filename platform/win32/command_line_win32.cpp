@@ -2,24 +2,18 @@
 
 #include <string>
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 ZYMUSB::CommandLine ParseCommandLine(int argc, const char* const* argv) {
   return ZYMUSB::ParseCommandLine(argc, argv, "/?", nullptr);
 }
 
 const char* UsageText() {
-  static const std::string text =
-      std::string(
-          "Usage: zym-usb.exe [--before KEYS] [--after KEYS] [--decimal-point] [--log FILE]\n"
-          "                   [--reconnect] [--serial NUMBER]\n"
-          "Reads the readings of a ZYM instrument from its USB cable and types each\n"
-          "one, followed by Enter, into the application that has the keyboard focus.\n"
-          "\n") +
-      ZYMUSB::OptionsUsageText() +
-      "  --help         show this text\n"
-      "  --version      show the version\n";
+  static const std::string text = ZYMUSB::ComposeUsageText(
+      "Usage: zym-usb.exe [--before KEYS] [--after KEYS] [--decimal-point] [--log FILE]\n"
+      "                   [--reconnect] [--serial NUMBER]\n",
+      "", "");
   return text.c_str();
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

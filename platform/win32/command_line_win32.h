@@ -5,9 +5,9 @@
 
 #include "app/command_line.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 ZYMUSB::CommandLine ParseCommandLine(int argc, const char* const* argv);
 const char* UsageText();
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

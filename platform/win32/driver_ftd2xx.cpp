@@ -5,31 +5,21 @@
 
 #include "platform/application.h"
 #include "platform/cable_search.h"
+#include "platform/receive_event.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows_1252.h"
 
 // timeBeginPeriod lives in winmm; declared here to spare <mmsystem.h>.
 extern "C" __declspec(dllimport) UINT WINAPI timeBeginPeriod(UINT uPeriod);
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 namespace {
 
 constexpr char kDriverFile[] = "ftd2xx.dll";
 
-// Not one of the seven: used, where the driver has it, to wait for received
-// bytes instead of sleeping. The driver sets the event whenever a character arrives.
-constexpr DWORD FT_EVENT_RXCHAR = 1;
-using SetEventNotificationFunction = FT_STATUS(FT_API*)(FT_HANDLE ftHandle, DWORD Mask,
-                                                        void* Param);
-
 // Only the reader thread waits, so this state has one user.
-SetEventNotificationFunction setEventNotification = nullptr;
 decltype(DriverFunctions::FT_GetQueueStatus) getQueueStatus = nullptr;
 HANDLE receiveEvent = nullptr;
-FT_HANDLE armedHandle = nullptr;
-// The handle the driver refused the event for (a dying one, during
-// --reconnect): it is read by polling, and the next handle is armed afresh.
-FT_HANDLE refusedHandle = nullptr;
 bool fineTimer = false;
 
 [[noreturn]] void Fail(const std::string& text, const char* mend) {
@@ -38,21 +28,14 @@ bool fineTimer = false;
   ExitProcess(1);  // not reached: the compiler does not see through the virtual call
 }
 
-bool ArmReceiveEvent(FT_HANDLE ftHandle) {
-  if (armedHandle == ftHandle) return true;
-  if (setEventNotification == nullptr || refusedHandle == ftHandle) return false;
+// The driver sets the event whenever a character arrives.
+void* MakeEvent() {
   if (receiveEvent == nullptr) receiveEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  if (receiveEvent == nullptr ||
-      setEventNotification(ftHandle, FT_EVENT_RXCHAR, receiveEvent) != FT_OK) {
-    refusedHandle = ftHandle;
-    return false;
-  }
-  armedHandle = ftHandle;
-  return true;
+  return receiveEvent;
 }
 
 void WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs) {
-  if (ArmReceiveEvent(ftHandle)) {
+  if (ArmReceiveEvent(ftHandle, MakeEvent)) {
     // Auto-reset: a character that came in since the last queue query has
     // left the event set, so the wait returns at once.
     WaitForSingleObject(receiveEvent, boundMs);
@@ -71,16 +54,6 @@ void WaitForReceive(FT_HANDLE ftHandle, DWORD boundMs) {
     // A failing query returns too: the reader's own query then reports it.
     if (getQueueStatus(ftHandle, &waiting) != FT_OK || waiting > 0) return;
   } while (GetTickCount64() < end);
-}
-
-decltype(DriverFunctions::FT_Close) driverClose = nullptr;
-
-// The event was armed (or refused) for the handle that goes: a handle opened
-// later, even one of the same value, is armed afresh.
-FT_STATUS FT_API CloseAndDisarm(FT_HANDLE ftHandle) {
-  if (armedHandle == ftHandle) armedHandle = nullptr;
-  if (refusedHandle == ftHandle) refusedHandle = nullptr;
-  return driverClose(ftHandle);
 }
 
 template <typename Function>
@@ -123,15 +96,15 @@ DriverFunctions LoadFtd2xx() {
   Resolve(dll, "FT_GetQueueStatus", functions.FT_GetQueueStatus);
   Resolve(dll, "FT_Read", functions.FT_Read);
 
-  const FARPROC notify = GetProcAddress(dll, "FT_SetEventNotification");
-  setEventNotification =
-      reinterpret_cast<SetEventNotificationFunction>(reinterpret_cast<void*>(notify));
   getQueueStatus = functions.FT_GetQueueStatus;
   functions.WaitForReceive = WaitForReceive;
   // Optional: without it a pulled cable's handle is simply dropped.
-  driverClose = reinterpret_cast<decltype(driverClose)>(
+  functions.FT_Close = reinterpret_cast<decltype(functions.FT_Close)>(
       reinterpret_cast<void*>(GetProcAddress(dll, "FT_Close")));
-  if (driverClose != nullptr) functions.FT_Close = CloseAndDisarm;
+  // Optional too: without it the reader looks at the queue every millisecond.
+  InstallReceiveEvent(&functions,
+                      reinterpret_cast<SetEventNotificationFunction>(
+                          reinterpret_cast<void*>(GetProcAddress(dll, "FT_SetEventNotification"))));
   // Optional as well: the chip's pace. An old driver reads at the chip's
   // default pace, which is worth one line.
   const char* paceMissing = nullptr;
@@ -152,4 +125,4 @@ DriverFunctions LoadFtd2xx() {
   return functions;
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

@@ -3,11 +3,11 @@
 
 #include "platform/driver.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 // Loads ftd2xx.dll and resolves its seven calls by name. A missing file or
 // function is shown in the error box and ends the process with exit code 1,
 // so this needs the application backend set.
 DriverFunctions LoadFtd2xx();
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

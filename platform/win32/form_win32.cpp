@@ -4,7 +4,7 @@
 // windows.h first: commctrl.h builds on it.
 #include <commctrl.h>
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 namespace {
 
 constexpr char kFormClass[] = "ZymUsbForm";
@@ -163,4 +163,4 @@ bool Win32Form::Handle(unsigned message, WPARAM wParam, LPARAM lParam, LRESULT& 
   }
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

@@ -9,7 +9,7 @@
 #include "platform/win32/icon_win32.h"
 #include "platform/win32/panel_win32.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 class Win32Form final : public Form {
  public:
@@ -49,4 +49,4 @@ class Win32Form final : public Form {
 // Pixels per inch of the screen (the system's DPI).
 int ScreenPixelsPerInch();
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

@@ -3,7 +3,7 @@
 #include "platform/win32/resources/resource_ids.h"
 #include "platform/win32/windows_api.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 namespace {
 
 HICON LoadSized(int widthMetric, int heightMetric) {
@@ -43,4 +43,4 @@ void Win32Icon::ApplyTo(void* window) const {
   SendMessageA(w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large_));
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

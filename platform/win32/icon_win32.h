@@ -3,7 +3,7 @@
 
 #include "platform/application.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 class Win32Icon final : public Icon {
  public:
@@ -28,4 +28,4 @@ class Win32Icon final : public Icon {
   void* large_ = nullptr;
 };
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

@@ -2,7 +2,7 @@
 
 #include "platform/win32/windows_api.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 namespace {
 
 // The seam's message record has the fields of the Windows one; copy between them.
@@ -99,4 +99,4 @@ int User32Keyboard::MessageBoxA(HWND hWnd, const char* lpText, const char* lpCap
   return ::MessageBoxA(static_cast<::HWND>(hWnd), lpText, lpCaption, uType);
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

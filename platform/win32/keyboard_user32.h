@@ -3,7 +3,7 @@
 
 #include "platform/keyboard.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 class User32Keyboard final : public KeyboardApi {
  public:
@@ -22,4 +22,4 @@ class User32Keyboard final : public KeyboardApi {
   int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType) override;
 };
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

@@ -2,7 +2,7 @@
 
 #include "platform/win32/windows_api.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 namespace {
 
 std::string SystemMessage(DWORD error) {
@@ -95,4 +95,4 @@ LocalTime Win32LogFile::Now() {
   return t;
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

@@ -5,7 +5,7 @@
 
 #include "platform/log_file.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 class Win32LogFile : public LogFile {
  public:
@@ -19,4 +19,4 @@ class Win32LogFile : public LogFile {
   bool reopen_ = false;   // the last write failed: open the file again first
 };
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

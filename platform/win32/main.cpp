@@ -16,8 +16,8 @@
 #include "platform/win32/driver_ftd2xx.h"
 #include "platform/win32/keyboard_user32.h"
 #include "platform/win32/log_file_win32.h"
-#include "platform/win32/settings_store_win32.h"
 #include "platform/win32/reading_mutex.h"
+#include "platform/win32/settings_store_win32.h"
 #include "platform/win32/windows_api.h"
 
 #ifndef ZYM_VERSION
@@ -46,14 +46,14 @@ int main(int argc, char** argv) {
   platform::SetMainThread();
   AttachConsoleStreams();
 
-  const ZYMUSB::CommandLine commandLine = platform::win32::ParseCommandLine(argc, argv);
+  const ZYMUSB::CommandLine commandLine = platform::win32_backend::ParseCommandLine(argc, argv);
   if (const auto exitCode =
-          ZYMUSB::AnswerCommandLine(commandLine, platform::win32::UsageText(), ZYM_VERSION))
+          ZYMUSB::AnswerCommandLine(commandLine, platform::win32_backend::UsageText(), ZYM_VERSION))
     return *exitCode;
 
-  static platform::win32::User32Keyboard keyboard;
-  static platform::win32::Win32Application application;
-  static platform::win32::Win32LogFile log;
+  static platform::win32_backend::User32Keyboard keyboard;
+  static platform::win32_backend::Win32Application application;
+  static platform::win32_backend::Win32LogFile log;
   // First, so that every fault of the start shows its box.
   platform::SetApplication(&application);
   ZYMUSB::HelpCommand = "zym-usb.exe --help";
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   platform::SetKeyboard(&keyboard);
   // The machine's defaults, the user's saved settings, the command line on
   // top; their key strings checked with the keyboard layout in use.
-  static platform::win32::Win32SettingsStore settings;
+  static platform::win32_backend::Win32SettingsStore settings;
   platform::SetSettingsStore(&settings);
   ZYMUSB::LoadSettings(commandLine.options);
   ZYMUSB::About.version = ZYM_VERSION;
@@ -73,9 +73,9 @@ int main(int argc, char** argv) {
   if (const std::string problem = ZYMUSB::CheckOptions(ZYMUSB::ProgramOptions); !problem.empty())
     ZYMUSB::ReportStartupFault(ZYMUSB::KeyStringFault(problem), 2);
   platform::SetLog(&log);
-  platform::SetDriver(platform::win32::LoadFtd2xx());
+  platform::SetDriver(platform::win32_backend::LoadFtd2xx());
   // One reading's keys at a time, whichever zym-usb of this session types them.
-  static platform::win32::ReadingMutex readingLock;
+  static platform::win32_backend::ReadingMutex readingLock;
   platform::SetTypingLock(&readingLock);
 
   ZYMUSB::Main();  // ends the process itself

@@ -2,7 +2,7 @@
 
 #include "platform/win32/windows_api.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 namespace {
 
 constexpr char kPanelClass[] = "ZymUsbPanel";
@@ -135,4 +135,4 @@ void Win32Panel::Paint() {
   EndPaint(window, &ps);
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

@@ -4,7 +4,7 @@
 #include "platform/application.h"
 #include "platform/win_types.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 class Win32Panel final : public Panel {
  public:
@@ -37,4 +37,4 @@ int SystemColorIndex(SystemColor color);
 // A GDI font for the description, its height scaled to the screen (an HFONT).
 void* CreateDescribedFont(const FontDescription& font, int pixelsPerInch, int designPixelsPerInch);
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

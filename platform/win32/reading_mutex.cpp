@@ -4,7 +4,7 @@
 
 #include "platform/win32/windows_api.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 void ReadingMutex::Acquire() {
   if (depth_++ > 0) return;
@@ -33,4 +33,4 @@ void ReadingMutex::Release() {
   ReleaseMutex(static_cast<HANDLE>(mutex_));
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

@@ -5,7 +5,7 @@
 
 #include "platform/reading_lock.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 class ReadingMutex : public ReadingLock {
  public:
@@ -24,4 +24,4 @@ class ReadingMutex : public ReadingLock {
   int depth_ = 0;
 };
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

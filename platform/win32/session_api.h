@@ -8,7 +8,7 @@
 
 #include "platform/win_types.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
 constexpr DWORD TOKEN_QUERY = 0x0008;
@@ -60,4 +60,4 @@ class SessionApi {
   virtual BOOL CloseDesktop(HDESK hDesktop) = 0;
 };
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

@@ -2,7 +2,7 @@
 
 #include "platform/win32/windows_api.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 HWND Win32SessionApi::GetForegroundWindow() {
   return ::GetForegroundWindow();
@@ -90,4 +90,4 @@ BOOL Win32SessionApi::CloseDesktop(HDESK hDesktop) {
   return ::CloseDesktop(static_cast<::HDESK>(hDesktop));
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

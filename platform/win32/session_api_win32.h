@@ -3,7 +3,7 @@
 
 #include "platform/win32/session_api.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 class Win32SessionApi final : public SessionApi {
  public:
@@ -27,4 +27,4 @@ class Win32SessionApi final : public SessionApi {
   BOOL CloseDesktop(HDESK hDesktop) override;
 };
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

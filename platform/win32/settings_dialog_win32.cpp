@@ -9,7 +9,7 @@
 // windows.h first: commdlg.h builds on it.
 #include <commdlg.h>
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 namespace {
 
 constexpr wchar_t kDialogClass[] = L"ZymUsbSettings";
@@ -279,4 +279,4 @@ void Win32Application::ShowSettingsDialog(SettingsDialog& program) {
   OwnUiOpened(false);
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

@@ -6,7 +6,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 namespace {
 
 constexpr DWORD MaxFileSize = 1 << 20;
@@ -195,4 +195,4 @@ bool Win32SettingsStore::SetStartAtLogin(bool on, std::string* reason) {
   return true;
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

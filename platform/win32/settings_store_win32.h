@@ -8,7 +8,7 @@
 
 #include "platform/settings_store.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 class Win32SettingsStore final : public SettingsStore {
  public:
@@ -32,4 +32,4 @@ class Win32SettingsStore final : public SettingsStore {
   std::string startupPath_;
 };
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

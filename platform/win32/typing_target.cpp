@@ -5,7 +5,7 @@
 
 #include "platform/application.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 namespace {
 
 constexpr DWORD kNameLength = 256;
@@ -118,4 +118,4 @@ void TypingTarget::SetOwnUiOpen(bool open) {
   SetHoldCause(HoldCause::OwnWindow, ownWindow_ || switchPending_ || ownUiOpen_ > 0);
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

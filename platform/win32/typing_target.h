@@ -15,7 +15,7 @@
 
 #include "platform/win32/session_api.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 
 // The integrity level (the label's last sub-authority: 0x2000 medium,
 // 0x3000 high) of a process; false when it cannot be read.
@@ -52,4 +52,4 @@ class TypingTarget {
   int ownUiOpen_ = 0;
 };
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

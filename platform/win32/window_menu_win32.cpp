@@ -6,7 +6,7 @@
 #include "platform/win32/application_win32.h"
 #include "platform/win32/windows_api.h"
 
-namespace platform::win32 {
+namespace platform::win32_backend {
 namespace {
 
 // System-menu command ids: below 0xF000, the low four bits left to Windows.
@@ -112,4 +112,4 @@ void Win32Application::ShowAboutBox(const std::string& text) {
   OwnUiOpened(false);
 }
 
-}  // namespace platform::win32
+}  // namespace platform::win32_backend

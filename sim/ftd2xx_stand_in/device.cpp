@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
-namespace standin {
+namespace sim {
 
 Device device;
 
@@ -99,4 +99,4 @@ void Arrive() {
   if (device.queue.size() != before) device.lastChunk = now;
 }
 
-}  // namespace standin
+}  // namespace sim

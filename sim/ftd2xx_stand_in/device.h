@@ -11,7 +11,7 @@
 #include "fail_rules.h"
 #include "input.h"
 
-namespace standin {
+namespace sim {
 
 // One cable of ZYM_STANDIN_DEVICES.
 struct Listed {
@@ -66,4 +66,4 @@ void Arrive();
 void EventsOnOpen();
 void EventsOnQuery();
 
-}  // namespace standin
+}  // namespace sim

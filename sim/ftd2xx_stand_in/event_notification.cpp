@@ -3,7 +3,7 @@
 #include "event_watcher.h"
 #include "standin_export.h"
 
-namespace standin {
+namespace sim {
 namespace {
 constexpr platform::DWORD kEventRxChar = 1;
 // Declared after the device: at unload it stops before the input is closed.
@@ -18,9 +18,9 @@ void EventsOnQuery() {
   watcher.Queried(device.lastChunk);
 }
 
-}  // namespace standin
+}  // namespace sim
 
-using namespace standin;
+using namespace sim;
 
 STANDIN_EXPORT platform::FT_STATUS FT_API FT_SetEventNotification(platform::FT_HANDLE ftHandle,
                                                                   platform::DWORD Mask,

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace standin {
+namespace sim {
 
 void Watcher::Start(int fd, bool pipe, EventHandle* event, std::chrono::milliseconds interval) {
   Stop();
@@ -89,4 +89,4 @@ void Watcher::Run() {
   }
 }
 
-}  // namespace standin
+}  // namespace sim

@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-namespace standin {
+namespace sim {
 
 // FTDI's Linux form of an event handle: the driver signals the condition
 // when bytes arrive.
@@ -58,4 +58,4 @@ class Watcher {
   std::chrono::milliseconds interval_{0};
 };
 
-}  // namespace standin
+}  // namespace sim

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace standin {
+namespace sim {
 
 const char* const kCallNames[kCalls] = {
     "FT_OpenEx",         "FT_SetBaudRate",     "FT_SetDataCharacteristics",
@@ -40,4 +40,4 @@ platform::FT_STATUS StatusFor(const std::vector<FailRule>& rules, int call, unsi
   return platform::FT_OK;
 }
 
-}  // namespace standin
+}  // namespace sim

@@ -7,7 +7,7 @@
 
 #include "platform/driver.h"
 
-namespace standin {
+namespace sim {
 
 enum Call {
   kOpenEx,
@@ -37,4 +37,4 @@ std::vector<FailRule> ParseFailRules(const std::string& text);
 // The status the first matching rule asks for at the call's count-th call, else FT_OK.
 platform::FT_STATUS StatusFor(const std::vector<FailRule>& rules, int call, unsigned count);
 
-}  // namespace standin
+}  // namespace sim

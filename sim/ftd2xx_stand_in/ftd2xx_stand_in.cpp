@@ -67,7 +67,7 @@ using platform::FT_STATUS;
 using platform::UCHAR;
 using platform::ULONG;
 using platform::USHORT;
-using namespace standin;
+using namespace sim;
 
 STANDIN_EXPORT FT_STATUS FT_API FT_OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
   Configure();
@@ -149,7 +149,7 @@ STANDIN_EXPORT FT_STATUS FT_API FT_Close(FT_HANDLE ftHandle) {
 // process shows its flag alone. Without ZYM_STANDIN_DEVICES, the one device,
 // without a serial number; only a list that was asked for is logged.
 namespace {
-std::vector<standin::Listed> Cables() {
+std::vector<sim::Listed> Cables() {
   Configure();
   if (!device.listed.empty()) return CableOut() ? std::vector<Listed>{} : device.listed;
   return {Listed{"", device.description, false}};

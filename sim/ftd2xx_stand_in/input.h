@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace sim {
 
 class Input {
  public:
@@ -42,4 +42,4 @@ bool FileExists(const std::string& path);
 void* TakeClaim(const std::string& path);
 void DropClaim(void* claim);
 
-}  // namespace standin
+}  // namespace sim

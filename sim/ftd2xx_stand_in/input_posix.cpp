@@ -7,7 +7,7 @@
 
 #include "input.h"
 
-namespace standin {
+namespace sim {
 
 bool Input::Open(const std::string& path) {
   struct stat info;
@@ -75,4 +75,4 @@ void DropClaim(void* claim) {
   if (claim != nullptr) close(static_cast<int>(reinterpret_cast<intptr_t>(claim) - 1));
 }
 
-}  // namespace standin
+}  // namespace sim

@@ -2,7 +2,7 @@
 
 #include "input.h"
 
-namespace standin {
+namespace sim {
 
 bool Input::Open(const std::string& path) {
   const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
@@ -81,4 +81,4 @@ void DropClaim(void* claim) {
   if (claim != nullptr) CloseHandle(static_cast<HANDLE>(claim));
 }
 
-}  // namespace standin
+}  // namespace sim

@@ -1,9 +1,9 @@
 // A build without FT_SetEventNotification: nothing to arm or to tell.
 #include "device.h"
 
-namespace standin {
+namespace sim {
 
 void EventsOnOpen() {}
 void EventsOnQuery() {}
 
-}  // namespace standin
+}  // namespace sim

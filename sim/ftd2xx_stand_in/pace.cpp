@@ -7,7 +7,7 @@
 using platform::FT_HANDLE;
 using platform::FT_STATUS;
 using platform::UCHAR;
-using namespace standin;
+using namespace sim;
 
 STANDIN_EXPORT FT_STATUS FT_API FT_SetLatencyTimer(FT_HANDLE ftHandle, UCHAR ucLatency) {
   Log("FT_SetLatencyTimer %u", ucLatency);

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-namespace zym_e2e {
+namespace e2e {
 
 class StandIn {
  public:
@@ -61,4 +61,4 @@ class StandIn {
   int result_;
 };
 
-}  // namespace zym_e2e
+}  // namespace e2e

@@ -1,6 +1,6 @@
 #include "tests/fakes/ansi_text.h"
 
-namespace platform::fake {
+namespace fakes {
 namespace {
 
 // U+FFFD where the code page has no character.
@@ -40,4 +40,4 @@ std::string Utf8FromAnsi(std::string_view text) {
   return out;
 }
 
-}  // namespace platform::fake
+}  // namespace fakes

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::fake {
+namespace fakes {
 
 // UTF-8 of one UTF-16 unit of the basic multilingual plane.
 std::string Utf8FromUnit(char16_t unit);
@@ -18,4 +18,4 @@ bool HasCharacter(unsigned char byte);
 // U+FFFD.
 std::string Utf8FromAnsi(std::string_view text);
 
-}  // namespace platform::fake
+}  // namespace fakes

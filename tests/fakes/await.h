@@ -12,7 +12,10 @@
 #include <string>
 #include <thread>
 
-namespace platform::fake {
+namespace fakes {
+
+// The fakes stand in for the platform's seams and speak its types.
+using namespace platform;
 
 inline constexpr std::chrono::seconds kAwaitBound{30};
 
@@ -76,4 +79,4 @@ class Watchdog {
   std::thread thread_;  // last: starts once the members it uses exist
 };
 
-}  // namespace platform::fake
+}  // namespace fakes

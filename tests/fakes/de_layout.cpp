@@ -4,7 +4,7 @@
 
 #include "tests/fakes/us_layout.h"
 
-namespace platform::fake::de_layout {
+namespace fakes::de_layout {
 namespace {
 
 struct Key {
@@ -102,4 +102,4 @@ bool IsDeadKey(BYTE vk) {
   return tables.dead[vk];
 }
 
-}  // namespace platform::fake::de_layout
+}  // namespace fakes::de_layout

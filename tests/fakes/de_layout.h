@@ -6,7 +6,10 @@
 
 #include "platform/win_types.h"
 
-namespace platform::fake::de_layout {
+namespace fakes::de_layout {
+
+// The fakes stand in for the platform's seams and speak its types.
+using namespace platform;
 
 // VkKeyScanA: the virtual key in the low byte; 1 (Shift) or 6 (Control+Alt,
 // that is AltGr) in the high byte; 0xFFFF (-1) for a character no key types.
@@ -26,4 +29,4 @@ char CharacterOf(BYTE vk, bool shift, bool altGr);
 
 bool IsDeadKey(BYTE vk);
 
-}  // namespace platform::fake::de_layout
+}  // namespace fakes::de_layout

@@ -5,7 +5,7 @@
 #include "platform/sync.h"
 #include "tests/fakes/await.h"
 
-namespace platform::fake {
+namespace fakes {
 
 void FakePanel::SetCaption(const char* text) {
   std::lock_guard lock(mutex_);
@@ -245,4 +245,4 @@ std::optional<int> FakeApplication::ExitCode() const {
   return exitCode_;
 }
 
-}  // namespace platform::fake
+}  // namespace fakes

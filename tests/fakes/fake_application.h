@@ -16,7 +16,10 @@
 
 #include "platform/application.h"
 
-namespace platform::fake {
+namespace fakes {
+
+// The fakes stand in for the platform's seams and speak its types.
+using namespace platform;
 
 // What EndProcess throws, so that a test can unwind where the process would end.
 struct ProcessEnded {
@@ -146,4 +149,4 @@ class FakeApplication : public Application {
   std::function<void()> errorBoxHook_;
 };
 
-}  // namespace platform::fake
+}  // namespace fakes

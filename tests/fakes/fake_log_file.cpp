@@ -1,6 +1,6 @@
 #include "tests/fakes/fake_log_file.h"
 
-namespace platform::fake {
+namespace fakes {
 
 FakeLogFile::FakeLogFile() {
   SetLog(this);
@@ -30,4 +30,4 @@ bool FakeLogFile::AppendLine(std::string_view line, std::string* reason) {
   return true;
 }
 
-}  // namespace platform::fake
+}  // namespace fakes

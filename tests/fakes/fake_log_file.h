@@ -12,7 +12,10 @@
 
 #include "platform/log_file.h"
 
-namespace platform::fake {
+namespace fakes {
+
+// The fakes stand in for the platform's seams and speak its types.
+using namespace platform;
 
 class FakeLogFile : public LogFile {
  public:
@@ -32,4 +35,4 @@ class FakeLogFile : public LogFile {
   std::vector<std::size_t> keyEventsAtAppend;   // its answer as each of lines was appended
 };
 
-}  // namespace platform::fake
+}  // namespace fakes

@@ -8,7 +8,7 @@
 #include "tests/fakes/de_layout.h"
 #include "tests/fakes/us_layout.h"
 
-namespace platform::fake {
+namespace fakes {
 namespace {
 
 bool IsShift(BYTE vk) {
@@ -110,4 +110,4 @@ std::vector<BYTE> KeysHeldDownOf(const std::vector<KeyboardCall>& calls) {
   return held;
 }
 
-}  // namespace platform::fake
+}  // namespace fakes

@@ -7,7 +7,10 @@
 
 #include "tests/fakes/recording_keyboard.h"
 
-namespace platform::fake {
+namespace fakes {
+
+// The fakes stand in for the platform's seams and speak its types.
+using namespace platform;
 
 // What a focused window with the layout would have received from the calls,
 // in UTF-8 (see RecordingKeyboard::TypedText).
@@ -17,4 +20,4 @@ std::string TypedTextOf(const std::vector<KeyboardCall>& calls, Layout layout);
 // (0xE7) while a Unicode key-down record waits for its key-up.
 std::vector<BYTE> KeysHeldDownOf(const std::vector<KeyboardCall>& calls);
 
-}  // namespace platform::fake
+}  // namespace fakes

@@ -11,7 +11,7 @@
 #include "tests/fakes/received_text.h"
 #include "tests/fakes/us_layout.h"
 
-namespace platform::fake {
+namespace fakes {
 namespace {
 
 std::string Hex(std::uint64_t value, int digits) {
@@ -436,4 +436,4 @@ BOOL NullKeyboard::GetKeyboardState(BYTE* lpKeyState) {
   return 1;
 }
 
-}  // namespace platform::fake
+}  // namespace fakes

@@ -28,7 +28,10 @@
 
 #include "platform/keyboard.h"
 
-namespace platform::fake {
+namespace fakes {
+
+// The fakes stand in for the platform's seams and speak its types.
+using namespace platform;
 
 // One keybd_event call.
 struct KeyEvent {
@@ -199,4 +202,4 @@ class NullKeyboard : public KeyboardApi {
   int MessageBoxA(HWND, const char*, const char*, UINT) override { return 1; }
 };
 
-}  // namespace platform::fake
+}  // namespace fakes

@@ -8,7 +8,7 @@
 
 #include "tests/fakes/await.h"
 
-namespace platform::fake {
+namespace fakes {
 namespace {
 ScriptedDriver* current = nullptr;
 
@@ -347,4 +347,4 @@ const char* ScriptedDriver::LastFailureDetail() {
   return self.detail_.c_str();
 }
 
-}  // namespace platform::fake
+}  // namespace fakes

@@ -17,7 +17,10 @@
 
 #include "platform/driver.h"
 
-namespace platform::fake {
+namespace fakes {
+
+// The fakes stand in for the platform's seams and speak its types.
+using namespace platform;
 
 enum class DriverFunction {
   OpenEx,
@@ -144,4 +147,4 @@ class ScriptedDriver {
   std::function<void()> onIdleWait_;
 };
 
-}  // namespace platform::fake
+}  // namespace fakes

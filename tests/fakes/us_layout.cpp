@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace platform::fake::us_layout {
+namespace fakes::us_layout {
 namespace {
 
 struct Key {
@@ -101,4 +101,4 @@ char CharacterOf(BYTE vk, bool shift) {
   return shift ? tables.shifted[vk] : tables.plain[vk];
 }
 
-}  // namespace platform::fake::us_layout
+}  // namespace fakes::us_layout

@@ -5,7 +5,10 @@
 
 #include "platform/win_types.h"
 
-namespace platform::fake::us_layout {
+namespace fakes::us_layout {
+
+// The fakes stand in for the platform's seams and speak its types.
+using namespace platform;
 
 // VkKeyScanA: the virtual key in the low byte, 1 (Shift) in the high byte for
 // shifted characters; 0xFFFF (-1) for a character no key types. Only the
@@ -23,4 +26,4 @@ UINT CharacterCodeOf(BYTE vk);
 // Enter types '\n' and Tab '\t', as an edit field receives them.
 char CharacterOf(BYTE vk, bool shift);
 
-}  // namespace platform::fake::us_layout
+}  // namespace fakes::us_layout

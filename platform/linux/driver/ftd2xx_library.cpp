@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/cable_search.h"
+#include "platform/receive_event.h"
 #include "platform/windows_1252.h"
 
 namespace platform::linux_backend {
@@ -15,28 +16,20 @@ namespace {
 
 constexpr char kDefaultName[] = "libftd2xx.so";
 
-// Not one of the seven: where the library has it, the reader waits on the
-// library's signal instead of sleeping. On Linux its argument is an event
-// handle of this form, whose condition the library signals when bytes arrive.
-constexpr DWORD FT_EVENT_RXCHAR = 1;
+// On Linux the driver's event is a handle of this form, whose condition the
+// library signals when bytes arrive.
 struct EVENT_HANDLE {
   pthread_cond_t eCondVar;
   pthread_mutex_t eMutex;
   int iVar;
 };
-using SetEventNotificationFunction = FT_STATUS (*)(FT_HANDLE ftHandle, DWORD Mask, void* Param);
 
-// Only the reader thread waits, so this state has one user.
-SetEventNotificationFunction setEventNotification = nullptr;
 EVENT_HANDLE receiveEvent;
 bool eventMade = false;
 bool eventFailed = false;
-FT_HANDLE armedHandle = nullptr;
-FT_HANDLE refusedHandle = nullptr;  // the library would not arm the event for it
 
-bool ArmReceiveEvent(FT_HANDLE ftHandle) {
-  if (armedHandle == ftHandle && ftHandle != nullptr) return true;
-  if (setEventNotification == nullptr || eventFailed || refusedHandle == ftHandle) return false;
+void* MakeEvent() {
+  if (eventFailed) return nullptr;
   if (!eventMade) {
     // The monotonic clock, so that setting the wall clock neither stretches
     // nor cuts the bound.
@@ -48,17 +41,12 @@ bool ArmReceiveEvent(FT_HANDLE ftHandle) {
     pthread_condattr_destroy(&attributes);
     if (!made) {
       eventFailed = true;
-      return false;
+      return nullptr;
     }
     receiveEvent.iVar = 0;
     eventMade = true;
   }
-  if (setEventNotification(ftHandle, FT_EVENT_RXCHAR, &receiveEvent) != FT_OK) {
-    refusedHandle = ftHandle;  // the sleep then serves for this handle
-    return false;
-  }
-  armedHandle = ftHandle;
-  return true;
+  return &receiveEvent;
 }
 
 // The library wakes the wait when bytes arrive. Its queue is not asked again
@@ -67,7 +55,7 @@ bool ArmReceiveEvent(FT_HANDLE ftHandle) {
 // next signal or at the bound.
 void WaitForEvent(FT_HANDLE ftHandle, DWORD boundMs) {
   if (boundMs == 0) return;
-  if (!ArmReceiveEvent(ftHandle)) {
+  if (!ArmReceiveEvent(ftHandle, MakeEvent)) {
     // Without the event: a short sleep, so that the reader neither spins on
     // the driver nor lets a reading wait long.
     const timespec oneMs{0, 1000000};
@@ -85,16 +73,6 @@ void WaitForEvent(FT_HANDLE ftHandle, DWORD boundMs) {
   pthread_mutex_lock(&receiveEvent.eMutex);
   pthread_cond_timedwait(&receiveEvent.eCondVar, &receiveEvent.eMutex, &until);
   pthread_mutex_unlock(&receiveEvent.eMutex);
-}
-
-decltype(DriverFunctions::FT_Close) libraryClose = nullptr;
-
-// The event was armed for the handle that goes: a handle opened later, even
-// one of the same value, is armed afresh.
-FT_STATUS FT_API CloseAndDisarm(FT_HANDLE ftHandle) {
-  if (armedHandle == ftHandle) armedHandle = nullptr;
-  if (refusedHandle == ftHandle) refusedHandle = nullptr;
-  return libraryClose(ftHandle);
 }
 
 // Names the first symbol that the library lacks in `missing`; after that,
@@ -165,15 +143,12 @@ LibraryLoad LoadFtd2xxLibrary(DriverFunctions* functions, const char* name) {
         "zym-usb das Kabel über den seriellen Anschluss des Kernels.");
     return load;
   }
-  // Optional: without it the wait is the short sleep.
-  setEventNotification =
-      reinterpret_cast<SetEventNotificationFunction>(dlsym(library, "FT_SetEventNotification"));
-  armedHandle = nullptr;
-  refusedHandle = nullptr;
   f.WaitForReceive = WaitForEvent;
-  // Optional too: without it a pulled cable's handle is simply dropped.
-  libraryClose = reinterpret_cast<decltype(libraryClose)>(dlsym(library, "FT_Close"));
-  if (libraryClose != nullptr) f.FT_Close = CloseAndDisarm;
+  // Optional: without it a pulled cable's handle is simply dropped.
+  f.FT_Close = reinterpret_cast<decltype(f.FT_Close)>(dlsym(library, "FT_Close"));
+  // Optional too: without it the wait is the short sleep.
+  InstallReceiveEvent(&f, reinterpret_cast<SetEventNotificationFunction>(
+                              dlsym(library, "FT_SetEventNotification")));
   // Optional as well: the chip's pace. An old library reads at the chip's
   // default pace, which is worth one line.
   const char* paceMissing = nullptr;

@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
   // are plain.
   state.sessionPath = std::string(kManagerPath) + "/session/" + state.id;
   state.userPath = std::string(kManagerPath) + "/user/_" + std::to_string(state.uid);
-  zym_e2e::StandIn standIn;
+  e2e::StandIn standIn;
   state.bus = standIn.Bus();
   const std::string base = kManagerPath;
   // "self" and "auto" name the caller's own session and user: here, the one.

@@ -7,14 +7,14 @@
 #include "app/reading_log.h"
 #include "tests/fakes/await.h"
 
-using platform::fake::Await;
-using platform::fake::AwaitDeadline;
-using platform::fake::AwaitTimedOut;
-using platform::fake::DriverFunction;
+using fakes::Await;
+using fakes::AwaitDeadline;
+using fakes::AwaitTimedOut;
+using fakes::DriverFunction;
 
 AppTest::AppTest() {
   ResetDeviceState();
-  D2XXUnit::DeviceHandle = platform::fake::ScriptedDriver::kHandle;
+  D2XXUnit::DeviceHandle = fakes::ScriptedDriver::kHandle;
   ZYMUSB::LineBuffer.Clear();
   ZYMUSB::Form1 = nullptr;
   ZYMUSB::CableMissing = false;

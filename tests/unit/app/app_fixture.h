@@ -46,9 +46,9 @@ class AppTest : public ::testing::Test {
   // The driver calls made on the reader thread, as texts.
   std::vector<std::string> ReaderCalls() const;
 
-  platform::fake::FakeApplication app;
-  platform::fake::ScriptedDriver driver;
-  platform::fake::RecordingKeyboard keyboard;
+  fakes::FakeApplication app;
+  fakes::ScriptedDriver driver;
+  fakes::RecordingKeyboard keyboard;
 
  private:
   int served_ = 0;

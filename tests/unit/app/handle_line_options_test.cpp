@@ -77,16 +77,16 @@ TEST_F(HandleLineOptionsTest, ALeadingModifierOfBeforeActsOnItsOwnKeysOnly) {
 // second one is added): a key of --before or --after that the new one lacks
 // is named once and left out of every reading, and no box opens for it.
 TEST_F(HandleLineOptionsTest, AKeyTheNewLayoutLacksIsNamedOnceAndLeftOut) {
-  keyboard.SetLayout(platform::fake::Layout::de);
+  keyboard.SetLayout(fakes::Layout::de);
   ZYMUSB::ProgramOptions.before = "{\xe4}";    // {ä}
   ZYMUSB::ProgramOptions.after = "\xf6{TAB}";  // ö{TAB}
   Hand("1,23");
-  keyboard.SetLayout(platform::fake::Layout::us);
+  keyboard.SetLayout(fakes::Layout::us);
   testing::internal::CaptureStderr();
   Hand("4,56");
   Hand("7,89");
   const std::string told = testing::internal::GetCapturedStderr();
-  keyboard.SetLayout(platform::fake::Layout::de);
+  keyboard.SetLayout(fakes::Layout::de);
   Hand("0,12");
 
   EXPECT_EQ(keyboard.TypedText(),
@@ -105,7 +105,7 @@ TEST_F(HandleLineOptionsTest, AKeyTheNewLayoutLacksIsNamedOnceAndLeftOut) {
 class ReadingLogTest : public HandleLineOptionsTest {
  protected:
   ReadingLogTest() { log.now = {2026, 12, 17, 14, 3, 27, 512, 60}; }
-  platform::fake::FakeLogFile log;
+  fakes::FakeLogFile log;
 };
 
 TEST_F(ReadingLogTest, EachReadingIsOnRecordBeforeItsFirstKeyAndIgnoredLinesAreNot) {
@@ -148,7 +148,7 @@ TEST_F(ReadingLogTest, AFileThatCannotBeOpenedShowsTheBoxAndEndsWithExitCode1) {
   int exitCode = -1;
   try {
     ZYMUSB::OpenReadingLog("/root/zym.csv");
-  } catch (const platform::fake::ProcessEnded& ended) {
+  } catch (const fakes::ProcessEnded& ended) {
     exitCode = ended.exitCode;
   }
   // German, as the other boxes; the second line says what to do.

@@ -43,7 +43,7 @@ TEST_P(HandleLineTest, ShowsAndTypesAReadingAndIgnoresEverythingElse) {
     EXPECT_EQ(app.Title(), " " + std::string(c.value) + " m/s");
     EXPECT_EQ(keyboard.TypedText(), c.typed);
     // Typed with the wait flag: the keyboard messages are pumped after the keys.
-    EXPECT_GT(keyboard.CountOf(platform::fake::KeyboardFunction::PeekMessageA), 0);
+    EXPECT_GT(keyboard.CountOf(fakes::KeyboardFunction::PeekMessageA), 0);
   }
   EXPECT_TRUE(keyboard.KeysHeldDown().empty());
   EXPECT_TRUE(app.ErrorBoxes().empty());
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 // reading after them arrives as well.
 TEST_F(AppTest, ReadingsArriveExactlyOnTheGermanLayoutAndNeverOpenABox) {
   CreateWindowOnly();
-  keyboard.SetLayout(platform::fake::Layout::de);
+  keyboard.SetLayout(fakes::Layout::de);
   testing::internal::CaptureStderr();
   for (const char* line : {"{,}`", "@,\\|", "\xE4,\x81\xB5", "1,23"}) {
     ZYMUSB::LineBuffer.Clear();

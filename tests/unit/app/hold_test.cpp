@@ -8,8 +8,8 @@
 #include "app/reading_hold.h"
 #include "app/reading_log.h"
 #include "app_fixture.h"
-#include "tests/fakes/fake_log_file.h"
 #include "platform/reading_lock.h"
+#include "tests/fakes/fake_log_file.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class HoldTest : public AppTest {
     }
   }
 
-  platform::fake::FakeLogFile log;
+  fakes::FakeLogFile log;
 };
 
 // A step: a reading arrives ("1,11"), a cause starts ("+locked") or ends
@@ -227,7 +227,7 @@ TEST_F(HoldTest, EachReadingIsLoggedWhenItArrivesAndTypedWithItsKeysWhenReleased
 // Records what the target had received at each take and each release.
 class RecordingLock : public platform::ReadingLock {
  public:
-  explicit RecordingLock(const platform::fake::RecordingKeyboard& keyboard) : keyboard_(keyboard) {
+  explicit RecordingLock(const fakes::RecordingKeyboard& keyboard) : keyboard_(keyboard) {
     platform::SetTypingLock(this);
   }
   ~RecordingLock() override { platform::SetTypingLock(nullptr); }
@@ -236,7 +236,7 @@ class RecordingLock : public platform::ReadingLock {
   std::vector<std::string> steps;
 
  private:
-  const platform::fake::RecordingKeyboard& keyboard_;
+  const fakes::RecordingKeyboard& keyboard_;
 };
 
 // One reading's keys, with the keys before and after it, go as one block

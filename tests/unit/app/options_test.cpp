@@ -157,7 +157,7 @@ class KeyStringCheck : public ::testing::TestWithParam<KeysCase> {
  protected:
   KeyStringCheck() { platform::SetKeyboard(&keyboard); }
   ~KeyStringCheck() override { platform::SetKeyboard(nullptr); }
-  platform::fake::RecordingKeyboard keyboard;
+  fakes::RecordingKeyboard keyboard;
 };
 
 TEST_P(KeyStringCheck, RefusesWhatSendKeysWouldComplainAboutAndTypesNothing) {
@@ -194,7 +194,7 @@ TEST_F(BadOptionAtStart, EndsWithExitCode2BeforeAnythingIsShownOrOpened) {
   int exitCode = -1;
   try {
     ZYMUSB::Main();
-  } catch (const platform::fake::ProcessEnded& ended) {
+  } catch (const fakes::ProcessEnded& ended) {
     exitCode = ended.exitCode;
   }
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),

@@ -9,7 +9,7 @@
 #include "app_fixture.h"
 #include "device/d2xx_unit.h"
 
-using platform::fake::DriverFunction;
+using fakes::DriverFunction;
 using Lines = std::vector<std::string>;
 
 namespace {

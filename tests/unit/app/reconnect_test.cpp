@@ -11,9 +11,9 @@
 #include "app_fixture.h"
 #include "tests/fakes/await.h"
 
-using platform::fake::Await;
-using platform::fake::DriverFunction;
-using platform::fake::ProcessEnded;
+using fakes::Await;
+using fakes::DriverFunction;
+using fakes::ProcessEnded;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -171,7 +171,7 @@ TEST_F(ReconnectTest, ClosingTheWindowWhileWaitingEndsAtOnceWithExitCode0) {
   driver.FailCallsFrom(DriverFunction::OpenEx, 1, platform::FT_DEVICE_NOT_FOUND);
   app.SetLoop([&] { driver.AwaitCalls(DriverFunction::OpenEx, 3); });
   {
-    const platform::fake::Watchdog bound("Main to end while the reader waits for the cable");
+    const fakes::Watchdog bound("Main to end while the reader waits for the cable");
     EXPECT_EQ(RunMain(), 0);
   }
   EXPECT_EQ(app.Form1().Panel1().Caption(), "Kabel fehlt");

@@ -46,7 +46,7 @@ class SettingsDialogTest : public AppTest {
   }
 
   FakeSettingsStore store;
-  platform::fake::FakeLogFile log;
+  fakes::FakeLogFile log;
   ZYMUSB::ProgramSettingsDialog dialog;
   const std::string user = "/home/lab/.config/zym-usb/zym-usb.conf";
 };
@@ -58,7 +58,7 @@ TEST_F(SettingsDialogTest, KeyStringsAreCheckedAsAtStart) {
   // The dialog's text is UTF-8, the key string's the code page: ä on a US
   // layout and on a German one.
   EXPECT_EQ(dialog.CheckKeys("\xC3\xA4"), "no key of the keyboard layout types \"\xC3\xA4\"");
-  keyboard.SetLayout(platform::fake::Layout::de);
+  keyboard.SetLayout(fakes::Layout::de);
   EXPECT_EQ(dialog.CheckKeys("\xC3\xA4~"), "");
   EXPECT_EQ(dialog.CheckKeys("\xE2\x86\x92"),
             "das Zeichen \"\xE2\x86\x92\" kann zym-usb nicht tippen: es tippt die Zeichen von "

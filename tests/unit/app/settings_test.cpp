@@ -242,13 +242,13 @@ TEST_F(SettingsModel, ADamagedFileIsOneLineAndTheDefaultsForWhatItCouldNotSet) {
 }
 
 TEST_F(SettingsModel, AKeyTheLayoutCannotTypeIsRefusedAsOnTheCommandLine) {
-  keyboard.SetLayout(platform::fake::Layout::us);
+  keyboard.SetLayout(fakes::Layout::us);
   store.files[user] = "after = \xC3\xA4\n";
   const std::string said = Load();
   EXPECT_EQ(said, "zym-usb: " + user + ": line 1: after \"\xE4\": " +
                       ZYMUSB::CheckKeyStringOption("\xE4") + "; the default holds for it\n");
   EXPECT_EQ(ZYMUSB::ProgramOptions.after, "~");
-  keyboard.SetLayout(platform::fake::Layout::de);
+  keyboard.SetLayout(fakes::Layout::de);
   EXPECT_EQ(Load(), "");
   EXPECT_EQ(ZYMUSB::ProgramOptions.after, "\xE4");
 }

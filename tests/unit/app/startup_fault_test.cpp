@@ -26,14 +26,14 @@ class StartupFaultTest : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     try {
       ZYMUSB::ReportStartupFault(fault, exitCode);
-    } catch (const platform::fake::ProcessEnded& ended) {
+    } catch (const fakes::ProcessEnded& ended) {
       reported.exitCode = ended.exitCode;
     }
     reported.err = ::testing::internal::GetCapturedStderr();
     return reported;
   }
 
-  platform::fake::FakeApplication app;
+  fakes::FakeApplication app;
 };
 
 TEST_F(StartupFaultTest, EachFaultIsItsLineThenItsBoxThenTheEnd) {

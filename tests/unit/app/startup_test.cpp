@@ -15,11 +15,11 @@
 #include "app_fixture.h"
 #include "tests/fakes/await.h"
 
+using fakes::Await;
+using fakes::AwaitDeadline;
+using fakes::DriverFunction;
+using fakes::ProcessEnded;
 using platform::FT_STATUS;
-using platform::fake::Await;
-using platform::fake::AwaitDeadline;
-using platform::fake::DriverFunction;
-using platform::fake::ProcessEnded;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -248,7 +248,7 @@ TEST_F(StartupTest, ClosingTheWindowEndsAtOnceWhileTheReaderWaitsForAHandOff) {
   driver.AddChunk("1,23\r");
   app.SetLoop([&] { app.AwaitWakes(1); });  // closed before the hand-off is served
   {
-    const platform::fake::Watchdog bound("Main to end while the reader waits for its hand-off");
+    const fakes::Watchdog bound("Main to end while the reader waits for its hand-off");
     EXPECT_EQ(RunMain(), 0);
   }
   EXPECT_FALSE(Reader().Finished());
@@ -268,7 +268,7 @@ TEST_F(StartupTest, ClosingTheWindowEndsAtOnceWhileTheReaderIsInADriverCall) {
   });
   app.SetLoop([&] {
     if (entered.get_future().wait_until(AwaitDeadline()) != std::future_status::ready) {
-      platform::fake::AwaitTimedOut("the reader's first read");
+      fakes::AwaitTimedOut("the reader's first read");
     }
   });
   EXPECT_EQ(RunMain(), 0);

@@ -11,6 +11,6 @@ class DeviceTest : public ::testing::Test {
  protected:
   DeviceTest() { ResetDeviceState(); }
 
-  platform::fake::FakeApplication app;
-  platform::fake::ScriptedDriver driver;
+  fakes::FakeApplication app;
+  fakes::ScriptedDriver driver;
 };

@@ -6,8 +6,8 @@
 
 #include "device_fixture.h"
 
-using platform::fake::DriverFunction;
-using platform::fake::ScriptedDriver;
+using fakes::DriverFunction;
+using fakes::ScriptedDriver;
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "device_fixture.h"
 #include "platform/windows_1252.h"
 
+using fakes::DriverFunction;
+using fakes::ProcessEnded;
 using platform::FT_STATUS;
-using platform::fake::DriverFunction;
-using platform::fake::ProcessEnded;
 
 namespace {
 

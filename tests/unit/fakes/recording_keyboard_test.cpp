@@ -6,11 +6,12 @@
 #include "keys/key_events.h"
 #include "tests/fakes/de_layout.h"
 
-namespace keys_test {
+namespace fakes_test {
 namespace {
 
+using namespace keys_test;
 using namespace platform;
-namespace us = platform::fake::us_layout;
+namespace us = fakes::us_layout;
 
 // The US keyboard as its key caps show it, row by row: each key's virtual key,
 // its scan code, and what it types plain and with Shift. Written out apart
@@ -99,7 +100,7 @@ TEST_F(KeysTest, TypedTextAppliesShiftAndMarksShortCutsAndOtherKeys) {
 // Every character the German layout has a key for is typed back by that key,
 // AltGr (Control+Alt) included; a dead key types nothing by itself.
 TEST(GermanLayout, EveryKeyTypesItsCharacterBackAndDeadKeysAreMarked) {
-  namespace de = platform::fake::de_layout;
+  namespace de = fakes::de_layout;
   int keys = 0;
   for (int c = 0x20; c < 256; ++c) {
     const SHORT keyScan = de::KeyScanOf(static_cast<char>(c));
@@ -124,7 +125,7 @@ TEST(GermanLayout, EveryKeyTypesItsCharacterBackAndDeadKeysAreMarked) {
 }
 
 TEST_F(KeysTest, OnTheGermanLayoutAltGrTypesItsCharacterAndADeadKeyIsMarked) {
-  keyboard.SetLayout(platform::fake::Layout::de);
+  keyboard.SetLayout(fakes::Layout::de);
   SendKey32::PressKeyScan(0x0651, 1, true, false);  // AltGr+Q
   SendKey32::PressKeyScan(0x00DE, 1, true, false);  // the ä key
   SendKey32::PressKeyScan(0x00DC, 1, true, false);  // dead ^
@@ -147,4 +148,4 @@ TEST_F(KeysTest, ResetForgetsEverything) {
 }
 
 }  // namespace
-}  // namespace keys_test
+}  // namespace fakes_test

@@ -64,7 +64,7 @@ TEST_F(BadInputTest, LoneBytesShowOnlyTheBoxesTheyMust) {
     keyboard.Reset();
     const std::string keys(1, c);
     const bool result = SendKeys(keys.c_str(), false);
-    const bool typeable = platform::fake::us_layout::KeyScanOf(c) != -1;
+    const bool typeable = fakes::us_layout::KeyScanOf(c) != -1;
     const bool syntax = std::strchr("+^%()~", c) != nullptr;
     if (c == '{') {
       EXPECT_FALSE(result);

@@ -12,8 +12,8 @@ namespace keys_test {
 namespace {
 
 using namespace platform;
-using platform::fake::KeyboardFunction;
-using platform::fake::RecordingKeyboard;
+using fakes::KeyboardFunction;
+using fakes::RecordingKeyboard;
 using SendKey32::PressKey;
 using SendKey32::PressKeyScan;
 using SendKey32::ReleaseKey;
@@ -236,7 +236,7 @@ TEST_F(KeysTest, ShowKeyErrorShowsOneOwnerlessOkBoxAndWritesTheTextToStderr) {
   SendKey32::ShowKeyError("Invalid Key Name");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "SendKeys: Invalid Key Name\n");
   EXPECT_EQ(keyboard.Boxes(),
-            (std::vector<platform::fake::ShownBox>{{nullptr, "Invalid Key Name", "SendKeys", 0}}));
+            (std::vector<fakes::ShownBox>{{nullptr, "Invalid Key Name", "SendKeys", 0}}));
   EXPECT_TRUE(keyboard.Events().empty());
 }
 

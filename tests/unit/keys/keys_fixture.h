@@ -15,8 +15,8 @@
 
 namespace keys_test {
 
+using fakes::KeyEvent;
 using platform::BYTE;
-using platform::fake::KeyEvent;
 
 // One thing the user would notice: a key event, or a box (text not empty).
 struct Step {
@@ -43,14 +43,14 @@ inline Step Event(BYTE vk, BYTE scan, platform::DWORD flags) {
 }
 // A key of the main block, with its US scan code.
 inline Steps Down(BYTE vk) {
-  return {Event(vk, platform::fake::us_layout::ScanCodeOf(vk), 0)};
+  return {Event(vk, fakes::us_layout::ScanCodeOf(vk), 0)};
 }
 inline Steps Up(BYTE vk) {
-  return {Event(vk, platform::fake::us_layout::ScanCodeOf(vk), 2)};
+  return {Event(vk, fakes::us_layout::ScanCodeOf(vk), 2)};
 }
 // Down and up, times over.
 inline Steps Tap(BYTE vk, int times = 1) {
-  const BYTE scan = platform::fake::us_layout::ScanCodeOf(vk);
+  const BYTE scan = fakes::us_layout::ScanCodeOf(vk);
   Steps steps;
   steps.reserve(2 * static_cast<std::size_t>(times));
   for (int n = 0; n < times; ++n) {
@@ -61,7 +61,7 @@ inline Steps Tap(BYTE vk, int times = 1) {
 }
 // A navigation key: sent with the extended-key flag.
 inline Steps ExtendedTap(BYTE vk) {
-  const BYTE scan = platform::fake::us_layout::ScanCodeOf(vk);
+  const BYTE scan = fakes::us_layout::ScanCodeOf(vk);
   return {Event(vk, scan, 1), Event(vk, scan, 3)};
 }
 inline Steps Shifted(const Steps& inner) {
@@ -81,7 +81,7 @@ class KeysTest : public ::testing::Test {
   Steps Recorded() const {
     Steps steps;
     for (const auto& call : keyboard.Calls()) {
-      using platform::fake::KeyboardFunction;
+      using fakes::KeyboardFunction;
       if (call.function == KeyboardFunction::keybd_event) {
         EXPECT_EQ(call.args[3], 0u) << "extra information";
         steps.push_back(Event(static_cast<BYTE>(call.args[0]), static_cast<BYTE>(call.args[1]),
@@ -96,7 +96,7 @@ class KeysTest : public ::testing::Test {
     return steps;
   }
 
-  platform::fake::RecordingKeyboard keyboard;
+  fakes::RecordingKeyboard keyboard;
 };
 
 }  // namespace keys_test

@@ -15,9 +15,9 @@
 namespace keys_test {
 namespace {
 
-using platform::fake::KeyboardFunction;
-using platform::fake::Layout;
-using platform::fake::Utf8FromAnsi;
+using fakes::KeyboardFunction;
+using fakes::Layout;
+using fakes::Utf8FromAnsi;
 
 enum class Path { key, unicode, leftOut };
 
@@ -46,12 +46,11 @@ void PrintTo(const CharacterCase& c, std::ostream* os) {
 }
 
 BYTE ScanOf(Layout layout, BYTE vk) {
-  return layout == Layout::de ? platform::fake::de_layout::ScanCodeOf(vk)
-                              : platform::fake::us_layout::ScanCodeOf(vk);
+  return layout == Layout::de ? fakes::de_layout::ScanCodeOf(vk) : fakes::us_layout::ScanCodeOf(vk);
 }
 
 std::string EventText(Layout layout, BYTE vk, platform::DWORD flags) {
-  platform::fake::KeyboardCall call;
+  fakes::KeyboardCall call;
   call.args = {vk, ScanOf(layout, vk), flags, 0};
   return call.Text();
 }

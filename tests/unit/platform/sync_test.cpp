@@ -16,7 +16,7 @@ namespace {
 
 class SyncTest : public ::testing::Test {
  protected:
-  platform::fake::FakeApplication app;  // makes this thread the main thread
+  fakes::FakeApplication app;  // makes this thread the main thread
 };
 
 TEST_F(SyncTest, OnTheMainThreadTheCallRunsAtOnce) {
@@ -68,7 +68,7 @@ TEST_F(SyncTest, CallsOfSeveralCallersAreAllServed) {
       ++done;
     });
   }
-  platform::fake::Await(
+  fakes::Await(
       "every caller's call to be run", [&] { return done.load() == kCallers; },
       [&] { app.RunPendingSyncCalls(); });
   for (auto& t : callers) t.join();

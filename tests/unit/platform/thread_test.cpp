@@ -27,7 +27,7 @@ class BodyThread : public platform::Thread {
 };
 
 void AwaitFinished(const platform::Thread& thread) {
-  platform::fake::Await("the thread's body to end", [&] { return thread.Finished(); });
+  fakes::Await("the thread's body to end", [&] { return thread.Finished(); });
 }
 
 TEST(ThreadTest, RunsOnItsOwnThreadUntilTheStopRequest) {
@@ -37,7 +37,7 @@ TEST(ThreadTest, RunsOnItsOwnThreadUntilTheStopRequest) {
     ranOn = std::this_thread::get_id();
     while (!self.Terminated()) ++cycles;
   });
-  platform::fake::Await("the body's first cycle", [&] { return cycles.load() > 0; });
+  fakes::Await("the body's first cycle", [&] { return cycles.load() > 0; });
   EXPECT_FALSE(thread.Finished());
   thread.Terminate();
   EXPECT_TRUE(thread.Terminated());
@@ -54,7 +54,7 @@ TEST(ThreadTest, AnErrorEndsTheBodyQuietlyAndIsKept) {
 }
 
 TEST(ThreadTest, AnErrorOfASynchronousCallEndsTheBody) {
-  platform::fake::FakeApplication app;
+  fakes::FakeApplication app;
   bool after = false;
   BodyThread thread([&](BodyThread& self) {
     self.Synchronize([] { throw std::logic_error("in the call"); });

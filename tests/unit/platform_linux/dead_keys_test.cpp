@@ -46,10 +46,10 @@ class DeadKeyLookUp : public testing::TestWithParam<DeadKeyCase> {};
 
 TEST_P(DeadKeyLookUp, FindsTheKeysAPersonWouldType) {
   const DeadKeyCase& c = GetParam();
-  const auto keymap = zym_test::NamedKeymap(c.layout);
+  const auto keymap = platform_linux_test::NamedKeymap(c.layout);
   ASSERT_NE(keymap, nullptr);
   LayoutEngine engine(keymap.get(), 0);
-  engine.LearnDeadKeys(zym_test::EnglishComposeTable());
+  engine.LearnDeadKeys(platform_linux_test::EnglishComposeTable());
   EXPECT_EQ(Described(engine.ForCodePoint(c.character)), Described(c.single));
   const DeadKeySequence sequence = engine.ForCodePointByDeadKey(c.character);
   EXPECT_EQ(Described(sequence.deadKey), Described(c.deadKey));
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A sequence is used only where the table composes it: with a table that
 // knows the circumflex on a but not on Space, '^' has none.
 TEST(DeadKeys, OnlyWhatTheTableComposesIsUsed) {
-  const auto keymap = zym_test::NamedKeymap("de");
+  const auto keymap = platform_linux_test::NamedKeymap("de");
   ASSERT_NE(keymap, nullptr);
   const std::string text = "<dead_circumflex> <a> : \"\xC3\xA2\"\n";  // â
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -102,7 +102,7 @@ TEST(DeadKeys, OnlyWhatTheTableComposesIsUsed) {
 }
 
 TEST(DeadKeys, NoneWithoutATable) {
-  const auto keymap = zym_test::NamedKeymap("de");
+  const auto keymap = platform_linux_test::NamedKeymap("de");
   ASSERT_NE(keymap, nullptr);
   LayoutEngine engine(keymap.get(), 0);
   EXPECT_FALSE(engine.KnowsDeadKeys());
@@ -113,7 +113,7 @@ TEST(DeadKeys, NoneWithoutATable) {
 
 // A locale that has no compose table of its own gets en_US.UTF-8's.
 TEST(ComposeTable, ALocaleWithoutATableFallsBackToEnglish) {
-  const auto keymap = zym_test::NamedKeymap("fr");
+  const auto keymap = platform_linux_test::NamedKeymap("fr");
   ASSERT_NE(keymap, nullptr);
   const ComposeTablePtr table = ComposeTableFor("xx_XX.UTF-8");
   ASSERT_NE(table, nullptr);

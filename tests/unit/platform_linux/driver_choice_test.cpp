@@ -31,9 +31,9 @@ class DriverChoiceTest : public ::testing::Test {
     return Driver().FT_OpenEx(const_cast<char*>(description), FT_OPEN_BY_DESCRIPTION, &handle);
   }
 
-  test::PtyPair pty;
-  test::TempDir dir;
-  test::FakeSysfs sysfs;
+  platform_linux_test::PtyPair pty;
+  platform_linux_test::TempDir dir;
+  platform_linux_test::FakeSysfs sysfs;
   FT_HANDLE handle = nullptr;
 };
 

@@ -101,7 +101,7 @@ TEST_F(Ftd2xxLibraryTest, WaitEndsWhenBytesArriveWithTheEventAndWithout) {
     bool event;
   } cases[] = {{ZYM_STANDIN_LIBRARY, true}, {ZYM_NO_EVENT_LIBRARY, false}};
   for (const Case& c : cases) {
-    test::TempDir dir;
+    platform_linux_test::TempDir dir;
     const std::string fifo = dir.Path() + "/line";
     const std::string log = dir.Path() + "/calls.log";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -141,7 +141,7 @@ TEST_F(Ftd2xxLibraryTest, WaitEndsWhenBytesArriveWithTheEventAndWithout) {
 // again: the stand-in hands out the same handle value, whose event the
 // library dropped with the close; the wait arms it afresh.
 TEST_F(Ftd2xxLibraryTest, AHandleOpenedAgainAfterItsCloseHasItsEventArmedAgain) {
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
   const std::string fifo = dir.Path() + "/line";
   const std::string log = dir.Path() + "/calls.log";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -151,7 +151,7 @@ class FakeWatch final : public CompositorKeymapWatch {
     waited = timeout;
     *layout = 1;
     if (layout_ == nullptr) return nullptr;
-    return KeymapPtr(xkb_keymap_ref(zym_test::NamedKeymap(layout_).get()));
+    return KeymapPtr(xkb_keymap_ref(platform_linux_test::NamedKeymap(layout_).get()));
   }
   KeymapPtr ChangedKeymap(std::uint32_t*) override { return nullptr; }
 
@@ -188,7 +188,8 @@ TEST(KeymapWait, NoKeymapWithinTheWaitNamesTheWayOutWithLayout) {
 }
 
 TEST(KeymapWait, LayoutNamedIsTakenAsItIsAndNotFollowed) {
-  OutputContext context(NamedKeymap{KeymapPtr(zym_test::NamedKeymap("fr").release()), "fr:bepo"});
+  OutputContext context(
+      NamedKeymap{KeymapPtr(platform_linux_test::NamedKeymap("fr").release()), "fr:bepo"});
   OpenedOutput opened;
   ReceiverKeymap keymap;
   std::string error;

@@ -59,7 +59,7 @@ std::string RecordedAnswers(const std::string& layout) {
 class LayoutEngineTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(LayoutEngineTest, AnswersAsTheX11BackendDid) {
-  const auto keymap = zym_test::NamedKeymap(GetParam());
+  const auto keymap = platform_linux_test::NamedKeymap(GetParam());
   ASSERT_NE(keymap, nullptr);
   const std::string recorded = RecordedAnswers(GetParam());
   const std::string answers = EngineAnswers(LayoutEngine(keymap.get(), 0));
@@ -93,8 +93,8 @@ class LayoutGroupTest : public testing::TestWithParam<GroupCase> {};
 
 TEST_P(LayoutGroupTest, AnswersAsTheLayoutAlone) {
   const GroupCase& c = GetParam();
-  const auto combined = zym_test::NamedKeymap(c.layouts);
-  const auto alone = zym_test::NamedKeymap(c.alone);
+  const auto combined = platform_linux_test::NamedKeymap(c.layouts);
+  const auto alone = platform_linux_test::NamedKeymap(c.alone);
   ASSERT_NE(combined, nullptr);
   ASSERT_NE(alone, nullptr);
   std::istringstream want(EngineAnswers(LayoutEngine(alone.get(), 0)));

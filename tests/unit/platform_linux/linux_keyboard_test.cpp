@@ -56,7 +56,7 @@ class ScriptedReceiver final : public KeyReceiver {
 };
 
 KeymapPtr Keymap(const char* layout) {
-  zym_test::KeymapPtr named = zym_test::NamedKeymap(layout);
+  platform_linux_test::KeymapPtr named = platform_linux_test::NamedKeymap(layout);
   return KeymapPtr(named ? xkb_keymap_ref(named.get()) : nullptr);
 }
 
@@ -65,7 +65,8 @@ class LinuxKeyboardTest : public testing::Test {
   LinuxKeyboardTest()
       : output_(std::make_shared<RecordingOutput>()),
         receiver_(std::make_shared<ScriptedReceiver>(output_->events)),
-        keyboard_(output_, receiver_, Keymap("us"), 0, true, zym_test::EnglishComposeTable) {}
+        keyboard_(output_, receiver_, Keymap("us"), 0, true,
+                  platform_linux_test::EnglishComposeTable) {}
 
   // One character through the Unicode input, as a reading's are typed.
   void Type(char32_t c) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zym_test {
+namespace platform_linux_test {
 
 KeymapPtr NamedKeymap(const std::string& layout, const std::string& variant) {
   // The environment's XKB_DEFAULT_* must not change what a test compiles.
@@ -26,4 +26,4 @@ xkb_compose_table* EnglishComposeTable() {
   return table;
 }
 
-}  // namespace zym_test
+}  // namespace platform_linux_test

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace zym_test {
+namespace platform_linux_test {
 
 struct KeymapFree {
   void operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }
@@ -22,4 +22,4 @@ KeymapPtr NamedKeymap(const std::string& layout, const std::string& variant = ""
 // table the keyboard types dead keys by, and a receiving client reads them by.
 xkb_compose_table* EnglishComposeTable();
 
-}  // namespace zym_test
+}  // namespace platform_linux_test

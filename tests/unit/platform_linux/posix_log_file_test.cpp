@@ -22,7 +22,7 @@ std::string Contents(const std::string& path) {
 }
 
 TEST(PosixLogFile, CreatesOrAppendsAndNeverTruncates) {
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
   const std::string fresh = dir.Path() + "/new.csv";
   const std::string kept = dir.WriteFile("kept.csv", "2026-01-01T00:00:00.000+00:00;1,00\n");
   for (const std::string& path : {fresh, kept}) {
@@ -37,7 +37,7 @@ TEST(PosixLogFile, CreatesOrAppendsAndNeverTruncates) {
 }
 
 TEST(PosixLogFile, SaysWhyAFileCannotBeOpenedOrWritten) {
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
   PosixLogFile log;
   std::string reason;
   EXPECT_FALSE(log.Open(dir.Path() + "/missing/zym.csv", &reason));

@@ -28,7 +28,7 @@ class ReadingLockFileTest : public ::testing::Test {
     return free;
   }
 
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
   std::string path = dir.Path() + "/zym-usb-typing.lock";
 };
 

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace test {
+namespace platform_linux_test {
 
 PtyPair::PtyPair() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -139,4 +139,4 @@ void ExpectEveryCallRefuses(const platform::DriverFunctions& ft, platform::FT_HA
   EXPECT_EQ(ft.FT_Read(handle, buffer, 4, &n), FT_INVALID_HANDLE);
 }
 
-}  // namespace test
+}  // namespace platform_linux_test

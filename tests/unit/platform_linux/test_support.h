@@ -7,7 +7,7 @@
 
 #include "platform/driver.h"
 
-namespace test {
+namespace platform_linux_test {
 
 // A pseudo-terminal: the test writes on the master what the "cable" sends.
 class PtyPair {
@@ -70,4 +70,4 @@ class FakeSysfs {
 // Every call but the open answers FT_INVALID_HANDLE for this handle.
 void ExpectEveryCallRefuses(const platform::DriverFunctions& ft, platform::FT_HANDLE handle);
 
-}  // namespace test
+}  // namespace platform_linux_test

@@ -58,9 +58,9 @@ class TtyDriverTest : public ::testing::Test {
 
   std::string Detail() const { return ft.LastFailureDetail(); }
 
-  test::PtyPair pty;
-  test::TempDir dir;
-  test::FakeSysfs sysfs;
+  platform_linux_test::PtyPair pty;
+  platform_linux_test::TempDir dir;
+  platform_linux_test::FakeSysfs sysfs;
   DriverFunctions ft;
   FT_HANDLE handle = nullptr;
 };
@@ -156,7 +156,7 @@ TEST_F(TtyDriverTest, PortHeldByThisProgramAlreadyIsInUse) {
 // finds both taken and says how many there are; each names its cable for the
 // tooltip.
 TEST_F(TtyDriverTest, TheNextFreeCableAndAllTaken) {
-  test::PtyPair second;
+  platform_linux_test::PtyPair second;
   sysfs.AddTtyUsb("ttyUSB2", "ZYM / USB", "A12", second.SlavePath());
   const auto serialOf = [&](FT_HANDLE h) {
     CableIdentity identity;
@@ -455,7 +455,7 @@ TEST_F(TtyDriverTest, InvalidHandles) {
   CloseTty(closed);
   handle = nullptr;
   for (FT_HANDLE h : {FT_HANDLE{nullptr}, FT_HANDLE{&notAHandle}, closed}) {
-    test::ExpectEveryCallRefuses(ft, h);
+    platform_linux_test::ExpectEveryCallRefuses(ft, h);
     const auto start = Clock::now();
     ft.WaitForReceive(h, 60000);  // nothing to wait on: back at once, not after the bound
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(30)) << h;

@@ -17,8 +17,8 @@ class TtySearchTest : public ::testing::Test {
     return FindUsbTty(Roots(), UsbAttribute::Product, product);
   }
 
-  test::TempDir dir;
-  test::FakeSysfs sysfs;
+  platform_linux_test::TempDir dir;
+  platform_linux_test::FakeSysfs sysfs;
 };
 
 TEST_F(TtySearchTest, FindsTheTtyUsbWhoseDeviceCarriesTheProductString) {

@@ -44,7 +44,7 @@ Replay ReplayEvents(int fd, xkb_keymap* keymap) {
   xkb_state* state = xkb_state_new(keymap);
   // Dead keys as a client reads them.
   xkb_compose_state* compose =
-      xkb_compose_state_new(zym_test::EnglishComposeTable(), XKB_COMPOSE_STATE_NO_FLAGS);
+      xkb_compose_state_new(platform_linux_test::EnglishComposeTable(), XKB_COMPOSE_STATE_NO_FLAGS);
   bool synced = true;
   for (const input_event& event : events) {
     if (event.type == EV_SYN && event.code == SYN_REPORT) {
@@ -126,7 +126,7 @@ void TypeReading(KeyboardApi& keyboard, const std::string& reading) {
 class UinputOutputTest : public testing::Test {
  protected:
   // A keyboard over the uinput output, writing into a memory file.
-  std::unique_ptr<LinuxKeyboard> Open(const zym_test::KeymapPtr& keymap) {
+  std::unique_ptr<LinuxKeyboard> Open(const platform_linux_test::KeymapPtr& keymap) {
     fd_ = memfd_create("uinput", MFD_CLOEXEC);
     const int owned = dup(fd_);
     std::string error;
@@ -142,7 +142,7 @@ class UinputOutputTest : public testing::Test {
     EXPECT_NE(output, nullptr) << error;
     return std::make_unique<LinuxKeyboard>(std::move(output), nullptr,
                                            KeymapPtr(xkb_keymap_ref(keymap.get())), 0, true,
-                                           zym_test::EnglishComposeTable);
+                                           platform_linux_test::EnglishComposeTable);
   }
   void TearDown() override {
     if (fd_ >= 0) close(fd_);
@@ -153,7 +153,7 @@ class UinputOutputTest : public testing::Test {
 };
 
 TEST_F(UinputOutputTest, SetsUpAKeyboardWithKeyboardCodesOnlyAndDestroysItAtTheEnd) {
-  const auto keymap = zym_test::NamedKeymap("us");
+  const auto keymap = platform_linux_test::NamedKeymap("us");
   auto keyboard = Open(keymap);
   ASSERT_GE(ioctls_.size(), 4u);
   EXPECT_EQ(ioctls_[0].request, UI_SET_EVBIT);
@@ -185,7 +185,7 @@ TEST_F(UinputOutputTest, SetsUpAKeyboardWithKeyboardCodesOnlyAndDestroysItAtTheE
 // down, and is told once: the release that failed is sent again at the end,
 // the press that failed is never released.
 TEST_F(UinputOutputTest, AFailedWriteIsToldOnceAndLeavesTheKeysStateAsTheKernelHasIt) {
-  const auto keymap = zym_test::NamedKeymap("us");
+  const auto keymap = platform_linux_test::NamedKeymap("us");
   fd_ = memfd_create("uinput", MFD_CLOEXEC);
   const int owned = dup(fd_);
   std::string error;
@@ -243,7 +243,7 @@ TEST_F(UinputOutputTest, TheReplayedStreamIsExactlyTheReadings) {
     SCOPED_TRACE(c.layout);
     ioctls_.clear();
     if (fd_ >= 0) close(fd_);
-    const auto keymap = zym_test::NamedKeymap(c.layout);
+    const auto keymap = platform_linux_test::NamedKeymap(c.layout);
     auto keyboard = Open(keymap);
     for (const std::string& reading : c.readings) TypeReading(*keyboard, reading);
     keyboard->ReleaseHeldKeys();
@@ -257,7 +257,7 @@ TEST_F(UinputOutputTest, TheReplayedStreamIsExactlyTheReadings) {
 // SendInput with Unicode records: by the layout's own key, AltGr included;
 // uinput has no means for a character that only a dead key reaches.
 TEST_F(UinputOutputTest, UnicodeInputUsesTheLayoutsKeysAndNothingElse) {
-  const auto keymap = zym_test::NamedKeymap("de");
+  const auto keymap = platform_linux_test::NamedKeymap("de");
   auto keyboard = Open(keymap);
   auto records = [](wchar_t c) {
     std::vector<INPUT> inputs(2);

@@ -51,7 +51,7 @@ TEST(XdgSettingsStore, FollowsXdgConfigHomeElseTheHomeFolder) {
 }
 
 TEST(XdgSettingsStore, ReadsOrSaysMissingOrWhy) {
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
   XdgSettingsStore store("", dir.Path(), "/usr/bin/zym-usb");
   std::string content, reason;
   EXPECT_EQ(store.ReadFile(dir.Path() + "/none.conf", &content, &reason), FileRead::Missing);
@@ -63,7 +63,7 @@ TEST(XdgSettingsStore, ReadsOrSaysMissingOrWhy) {
 }
 
 TEST(XdgSettingsStore, AWriteReplacesTheWholeFileAndMakesItsFolders) {
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
   XdgSettingsStore store("", dir.Path(), "/usr/bin/zym-usb");
   const std::string path = store.UserSettingsPath();
   std::string reason;
@@ -79,7 +79,7 @@ TEST(XdgSettingsStore, AWriteReplacesTheWholeFileAndMakesItsFolders) {
 // A full disk, as the file-size limit makes it for this process: the write
 // fails, says why, and leaves the old file and nothing else.
 TEST(XdgSettingsStore, AFailedWriteLeavesTheOldFile) {
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
   XdgSettingsStore store("", dir.Path(), "/usr/bin/zym-usb");
   const std::string path = store.UserSettingsPath();
   std::string reason;
@@ -106,7 +106,7 @@ TEST(XdgSettingsStore, AFailedWriteLeavesTheOldFile) {
 }
 
 TEST(XdgSettingsStore, StartAtLoginAddsAndRemovesExactlyItsEntry) {
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
   XdgSettingsStore store("", dir.Path(), "/opt/zym usb/zym-usb");
   dir.WriteFile("autostart/other.desktop", "[Desktop Entry]\n");
   std::string reason;

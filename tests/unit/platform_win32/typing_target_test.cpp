@@ -24,7 +24,7 @@ using platform::HANDLE;
 using platform::HDESK;
 using platform::HWND;
 using platform::PSID;
-using platform::win32::TOKEN_MANDATORY_LABEL;
+using platform::win32_backend::TOKEN_MANDATORY_LABEL;
 
 constexpr DWORD kOwnProcess = 100;
 constexpr DWORD kForegroundThread = 42;
@@ -45,7 +45,7 @@ struct FakeSid {
   DWORD rid = 0;
 };
 
-class TableApi final : public platform::win32::SessionApi {
+class TableApi final : public platform::win32_backend::SessionApi {
  public:
   HWND foreground = nullptr;
   DWORD foregroundProcess = 0;
@@ -61,7 +61,7 @@ class TableApi final : public platform::win32::SessionApi {
     *id = foregroundProcess;
     return kForegroundThread;
   }
-  BOOL GetGUIThreadInfo(DWORD thread, platform::win32::GUITHREADINFO* info) override {
+  BOOL GetGUIThreadInfo(DWORD thread, platform::win32_backend::GUITHREADINFO* info) override {
     EXPECT_EQ(thread, kForegroundThread);
     if (!activeWindow) return 0;
     info->hwndActive = *activeWindow;
@@ -71,7 +71,7 @@ class TableApi final : public platform::win32::SessionApi {
   DWORD GetCurrentThreadId() override { return 7; }
   HANDLE GetCurrentProcess() override { return Handle(kOwnProcess); }
   HANDLE OpenProcess(DWORD access, BOOL, DWORD id) override {
-    EXPECT_EQ(access, platform::win32::PROCESS_QUERY_LIMITED_INFORMATION);
+    EXPECT_EQ(access, platform::win32_backend::PROCESS_QUERY_LIMITED_INFORMATION);
     auto it = processes.find(id);
     if (it == processes.end() || !it->second.level) return nullptr;
     ++openHandles;
@@ -86,7 +86,7 @@ class TableApi final : public platform::win32::SessionApi {
   }
   BOOL GetTokenInformation(HANDLE token, int kind, void* out, DWORD length,
                            DWORD* needed) override {
-    EXPECT_EQ(kind, platform::win32::TokenIntegrityLevel);
+    EXPECT_EQ(kind, platform::win32_backend::TokenIntegrityLevel);
     sid_.rid = *processes[Id(token) - 1000].level;
     TOKEN_MANDATORY_LABEL label;
     label.Label.Sid = &sid_;
@@ -167,7 +167,7 @@ TEST_P(TypingTargetTest, ReportsTheCausesItFinds) {
   }
   api.inputDesktop = c.inputDesktop;
   api.ownDesktop = c.ownDesktop;
-  platform::win32::TypingTarget target(api);
+  platform::win32_backend::TypingTarget target(api);
   target.SetSessionLocked(c.sessionLocked);
   EXPECT_EQ(platform::HoldCauses(), c.causes);
   EXPECT_EQ(api.openHandles, 0);  // every handle it opened is closed again
@@ -205,7 +205,7 @@ TEST(TypingTargetEventsTest, TheCausesFollowTheForegroundAndTheLock) {
   api.processes[200] = {kMedium};
   api.processes[300] = {kHigh};
   api.foreground = reinterpret_cast<HWND>(0x1234);
-  platform::win32::TypingTarget target(api);
+  platform::win32_backend::TypingTarget target(api);
   const struct {
     DWORD foreground;
     std::optional<bool> locked;  // the notification, if one comes
@@ -259,7 +259,7 @@ TEST(TypingTargetEventsTest, OwnWindowLastsUntilTheSwitchAwayIsComplete) {
     api.processes[kOwnProcess] = {kMedium};
     api.processes[200] = {kMedium};
     api.processes[300] = {kHigh};
-    platform::win32::TypingTarget target(api);
+    platform::win32_backend::TypingTarget target(api);
     std::vector<Step> steps{ownFirst};
     steps.insert(steps.end(), sequence.steps.begin(), sequence.steps.end());
     for (std::size_t i = 0; i < steps.size(); ++i) {

@@ -152,7 +152,7 @@ class SimTest : public ::testing::Test {
 
   DriverFunctions ft;
   FT_HANDLE handle = nullptr;
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
 };
 
 TEST_F(SimTest, PlaysPlausibleReadingsToTheProgramThatOpensTheLine) {

@@ -65,7 +65,7 @@ class StandInTest : public ::testing::Test {
   void* library = nullptr;
   DriverFunctions ft;
   FT_HANDLE handle = nullptr;
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
 };
 
 TEST_F(StandInTest, AnswersToItsDescriptionOnly) {
@@ -290,7 +290,7 @@ TEST_F(StandInTest, ListsItsCablesAndKeepsEachToOneProcess) {
 TEST_F(StandInTest, InvalidHandles) {
   int notAHandle = 0;
   for (FT_HANDLE h : {FT_HANDLE{nullptr}, FT_HANDLE{&notAHandle}}) {
-    test::ExpectEveryCallRefuses(ft, h);
+    platform_linux_test::ExpectEveryCallRefuses(ft, h);
   }
 }
 

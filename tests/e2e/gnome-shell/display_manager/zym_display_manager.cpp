@@ -28,7 +28,7 @@ const sd_bus_vtable kVtable[] = {
 }  // namespace
 
 int main() {
-  zym_e2e::StandIn standIn;
+  e2e::StandIn standIn;
   standIn.Add("/org/gnome/DisplayManager/Manager", "org.gnome.DisplayManager.Manager", kVtable);
   return standIn.Serve("zym-display-manager", "org.gnome.DisplayManager");
 }

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   const std::string arg = argv[1];
   layout = arg.substr(0, arg.find(':'));
   variant = arg.find(':') == std::string::npos ? "" : arg.substr(arg.find(':') + 1);
-  zym_e2e::StandIn standIn;
+  e2e::StandIn standIn;
   standIn.Add("/org/freedesktop/locale1", "org.freedesktop.locale1", kVtable);
   return standIn.Serve("zym-locale1", "org.freedesktop.locale1");
 }
