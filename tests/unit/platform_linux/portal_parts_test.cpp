@@ -27,7 +27,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 TEST(RestoreTokenStore, KeepsOneTokenForItsOwnerAlone) {
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
   const RestoreTokenStore store(dir.Path() + "/state/zym-usb");
   EXPECT_EQ(store.Load(), "");
   std::string error;
@@ -48,7 +48,7 @@ TEST(RestoreTokenStore, KeepsOneTokenForItsOwnerAlone) {
 }
 
 TEST(RestoreTokenStore, WhatIsNoTokenIsNeitherTakenNorKept) {
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
   const RestoreTokenStore store(dir.Path());
   for (const std::string& text :
        {std::string(""), std::string("two words\n"), std::string(300, 'a'),
@@ -154,7 +154,7 @@ TEST(PortalPermission, AskedOnceWithTheKeptTokenAndOnceMoreWithoutIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TempDir dir;
+    platform_linux_test::TempDir dir;
     const RestoreTokenStore store(dir.Path() + "/zym-usb");
     std::string error;
     if (c.kept != nullptr) {
@@ -175,7 +175,7 @@ TEST(PortalPermission, AskedOnceWithTheKeptTokenAndOnceMoreWithoutIt) {
 // A folder that cannot be made (a file stands in its way, which stops root
 // too): the permission holds for this run, and the user is told it is not kept.
 TEST(PortalPermission, AnUnwritableFolderGrantsAllTheSameAndSaysWhatIsLost) {
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
   const std::string file = dir.WriteFile("state", "");
   const RestoreTokenStore store(file + "/zym-usb");
   ScriptedDesktop desktop({{StartAnswer::Granted, "new-token", ""}});
@@ -188,7 +188,7 @@ TEST(PortalPermission, AnUnwritableFolderGrantsAllTheSameAndSaysWhatIsLost) {
 // After the lock: the kept token only, and kept when the desktop refuses to
 // start yet, so that no later try needs the dialog.
 TEST(PortalPermission, AfterTheLockOnlyTheKeptTokenIsTriedAndKept) {
-  test::TempDir dir;
+  platform_linux_test::TempDir dir;
   const RestoreTokenStore store(dir.Path() + "/zym-usb");
   std::string error;
   ASSERT_TRUE(store.Save("old", &error)) << error;
@@ -211,7 +211,7 @@ TEST(PortalPermission, TheRefusalSaysWhatWasRefusedAndHowToAllowIt) {
 }
 
 KeymapPtr Named(const char* layouts) {
-  return KeymapPtr(zym_test::NamedKeymap(layouts).release());
+  return KeymapPtr(platform_linux_test::NamedKeymap(layouts).release());
 }
 
 TEST(DeviceKeymaps, ANewDeviceAndTheGroupAreReportedOnceEach) {
