@@ -39,7 +39,7 @@ OptionParse ParseProgramOption(int argc, const char* const* argv, int* i, Option
     bit = OptionReconnect;
     options->reconnect = true;
   } else if (name == "--serial") {
-    bit = 32;
+    bit = OptionSerial;
     target = &options->serial;
   } else {
     return OptionParse::NotOurs;
@@ -112,6 +112,7 @@ Options MergeOptions(const Options& lower, const Options& upper) {
   if ((upper.given & OptionLog) != 0) merged.logPath = upper.logPath;
   if ((upper.given & OptionDecimalPoint) != 0) merged.decimalPoint = upper.decimalPoint;
   if ((upper.given & OptionReconnect) != 0) merged.reconnect = upper.reconnect;
+  if ((upper.given & OptionSerial) != 0) merged.serial = upper.serial;
   merged.given = lower.given | upper.given;
   return merged;
 }

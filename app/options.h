@@ -26,6 +26,7 @@ enum OptionBit : unsigned {
   OptionLog = 4,
   OptionDecimalPoint = 8,
   OptionReconnect = 16,
+  OptionSerial = 32,  // for this run alone: no saved setting
 };
 
 // lower with every option that upper names taken from upper; given is both's.

@@ -84,6 +84,8 @@ const char* SettingName(OptionBit bit) {
       return "decimal-point";
     case OptionReconnect:
       return "reconnect";
+    case OptionSerial:  // one run's choice of cable, never saved
+      break;
   }
   return "";
 }
@@ -209,6 +211,8 @@ std::string FormatSettings(const Options& options, std::string_view lineEnd) {
         break;
       case OptionReconnect:
         value = options.reconnect ? "yes" : "no";
+        break;
+      case OptionSerial:
         break;
     }
     if (NeedsQuotes(value)) value = "\"" + value + "\"";

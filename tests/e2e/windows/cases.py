@@ -59,8 +59,8 @@ def case_program_file(bins):
     imports = sorted(line.split("DLL Name:", 1)[1].strip().upper()
                      for line in dump.splitlines() if "DLL Name:" in line)
     expect("imports only system DLLs",
-           "ADVAPI32.DLL COMCTL32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL WINMM.DLL "
-           "WTSAPI32.DLL", " ".join(imports))
+           "ADVAPI32.DLL COMCTL32.DLL COMDLG32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL OLE32.DLL "
+           "USER32.DLL WINMM.DLL WTSAPI32.DLL", " ".join(imports))
     version = s.probe("version", winpath(exe))
     expect("file version", "1.0.0.0", value("file_version", version))
     expect("product version", "1.0.0.0", value("product_version", version))

@@ -204,16 +204,18 @@ TEST_F(SettingsModel, EachLayerOutranksTheOnesBelow) {
   store.files[user] = "after = {DOWN}\ndecimal-point = yes\n";
   Options line;
   line.after = "~~";
-  line.given = ZYMUSB::OptionAfter;
+  line.serial = "FT12AB";  // no setting of the file: the command line's alone
+  line.given = ZYMUSB::OptionAfter | ZYMUSB::OptionSerial;
   EXPECT_EQ(Load(line), "");
   const Options& o = ZYMUSB::ProgramOptions;
   EXPECT_EQ(o.after, "~~");         // the command line
+  EXPECT_EQ(o.serial, "FT12AB");    // the command line
   EXPECT_EQ(o.decimalPoint, true);  // the user's
   EXPECT_EQ(o.before, "{HOME}");    // the machine's
   EXPECT_EQ(o.reconnect, true);     // the machine's
   EXPECT_EQ(o.logPath, "");         // built in
   EXPECT_EQ(ZYMUSB::SavedSettings().after, "{DOWN}");
-  EXPECT_EQ(ZYMUSB::CommandLineOptions(), unsigned{ZYMUSB::OptionAfter});
+  EXPECT_EQ(ZYMUSB::CommandLineOptions(), unsigned{ZYMUSB::OptionAfter | ZYMUSB::OptionSerial});
 
   // Without the command line the user's file holds; without it the machine's.
   Load();
