@@ -137,6 +137,10 @@ def case_asked_once(bins):
         s.bus_call("org.gnome.Shell", "/org/zym/E2eProbe", "org.zym.E2eProbe.Activate",
                    "string:" + TARGET)
     send(s, values[10:])
+    # The held readings come once zym-usb has its new session, which a busy
+    # gnome-shell may take its time to give after the unlock: that is waited
+    # for first, and only then does the typing have to keep its pace.
+    wait_for("zym-usb's new session after the unlock", lambda: s.probe("Sharing") >= 1, 90)
     expect_lines(wait_lines(s, done + len(values))[done:], values)
     check(s.probe("LockScreenKeys") == 0, "keys reached the lock screen")
     check(not [w for w in new_windows(s, before) if w != TARGET],
