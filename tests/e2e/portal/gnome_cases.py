@@ -1,7 +1,7 @@
 """The portal output under gnome-shell 48 with xdg-desktop-portal and
 GNOME's backend: the first start's dialog answered as a person answers it,
 the next start with the kept token and no dialog, every character after
-layout changes (each a new libei device), the lock, the user's stop."""
+layout changes (each a new libei device), the user's stop."""
 
 import os
 import sys
@@ -105,8 +105,8 @@ def case_asked_once(bins):
     answers it, and keeps the token (its owner's alone, never on standard
     error); the second start takes it without a dialog and types every
     character on us, de and fr, each layout a new device of the desktop's;
-    the lock holds the readings and the unlock brings a new session with the
-    token, no dialog; the desktop's stop ends zym-usb with one line, exit 0."""
+    the desktop's stop ends zym-usb with one line, exit 0. (The lock is
+    lock_cases.py's.)"""
     s = portal_session(bins, "asked-once")
     before = s.probe("Windows")
     start_zym(s)
@@ -123,28 +123,6 @@ def case_asked_once(bins):
     for layout in ("de", "fr"):
         every_character(s, layout)
     no_keys_held(s)
-
-    values = ["%d,%02d" % (i % 10, (7 * i) % 100) for i in range(20)]
-    done = len(s.typed_lines())
-    s.lock()
-    wait_for("the lock screen to close zym-usb's session", lambda: s.probe("Sharing") == 0)
-    send(s, values[:10])
-    wait_for("zym-usb to hold the readings", lambda: "readings wait" in s.zym.stderr())
-    check(s.zym.running(), "zym-usb ended on the lock screen:\n" + s.zym.stderr())
-    before = s.probe("Windows")
-    s.unlock()
-    if s.probe("FocusWindow") != TARGET:
-        s.bus_call("org.gnome.Shell", "/org/zym/E2eProbe", "org.zym.E2eProbe.Activate",
-                   "string:" + TARGET)
-    send(s, values[10:])
-    # The held readings come once zym-usb has its new session, which a busy
-    # gnome-shell may take its time to give after the unlock: that is waited
-    # for first, and only then does the typing have to keep its pace.
-    wait_for("zym-usb's new session after the unlock", lambda: s.probe("Sharing") >= 1, 90)
-    expect_lines(wait_lines(s, done + len(values))[done:], values)
-    check(s.probe("LockScreenKeys") == 0, "keys reached the lock screen")
-    check(not [w for w in new_windows(s, before) if w != TARGET],
-          "a dialog after the unlock: %r" % new_windows(s, before))
 
     wait_for("the indicator to show zym-usb's session", lambda: s.probe("Sharing") >= 1)
     s.bus_call("org.gnome.Shell", "/org/zym/E2eProbe", "org.zym.E2eProbe.StopSharing")
